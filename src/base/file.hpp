@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+#include <tl/expected.hpp>
+
+namespace kdx {
+
+// A file open for reading; closed when dropped.
+class InputFile {
+ public:
+  static tl::expected<InputFile, std::error_code> open(const std::filesystem::path& path);
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  ~InputFile();
+
+  // Reads up to buffer.size() bytes; 0 at the end of the file.
+  tl::expected<std::size_t, std::error_code> read(std::span<std::uint8_t> buffer);
+  // Reads exactly buffer.size() bytes at `offset`; a file too short is an error.
+  tl::expected<void, std::error_code> read_exact_at(std::uint64_t offset, std::span<std::uint8_t> buffer);
+  tl::expected<std::uint64_t, std::error_code> size() const;
+
+ private:
+  explicit InputFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// A file created (or truncated) for writing; closed when dropped.
+class OutputFile {
+ public:
+  static tl::expected<OutputFile, std::error_code> create(const std::filesystem::path& path);
+  // Creates the file only when nothing exists at `path`.
+  static tl::expected<OutputFile, std::error_code> create_new(const std::filesystem::path& path);
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  ~OutputFile();
+
+  tl::expected<void, std::error_code> write(std::span<const std::uint8_t> bytes);
+  // Flushes data and metadata to the disk.
+  tl::expected<void, std::error_code> sync();
+  tl::expected<void, std::error_code> close();
+
+ private:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Flushes a folder's entries (new, renamed or deleted names) to the disk.
+tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder);
+// Flushes the folder that holds `path`.
+tl::expected<void, std::error_code> sync_parent_folder(const std::filesystem::path& path);
+// Renames `from` to `to`, failing with file_exists when `to` already exists.
+tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace kdx

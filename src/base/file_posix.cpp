@@ -1,0 +1,145 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/file.hpp"
+
+namespace kdx {
+
+namespace {
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+tl::expected<int, std::error_code> open_fd(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return tl::unexpected(last_error());
+  return fd;
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::path& path) {
+  auto fd = open_fd(path, O_RDONLY);
+  if (!fd) return tl::unexpected(fd.error());
+  struct stat st {};
+  if (::fstat(*fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(*fd);
+    return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  }
+  return InputFile(*fd);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close_fd(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+InputFile::~InputFile() { close_fd(fd_); }
+
+tl::expected<std::size_t, std::error_code> InputFile::read(std::span<std::uint8_t> buffer) {
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return tl::unexpected(last_error());
+  }
+}
+
+tl::expected<void, std::error_code> InputFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tl::unexpected(last_error());
+    if (n == 0) return tl::unexpected(std::make_error_code(std::errc::io_error));
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+tl::expected<std::uint64_t, std::error_code> InputFile::size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return tl::unexpected(last_error());
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+tl::expected<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
+  return open_fd(path, O_WRONLY | O_CREAT | O_TRUNC, 0644).map([](int fd) { return OutputFile(fd); });
+}
+
+tl::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
+  return open_fd(path, O_WRONLY | O_CREAT | O_EXCL, 0644).map([](int fd) { return OutputFile(fd); });
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    close_fd(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+OutputFile::~OutputFile() { close_fd(fd_); }
+
+tl::expected<void, std::error_code> OutputFile::write(std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tl::unexpected(last_error());
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+tl::expected<void, std::error_code> OutputFile::sync() {
+  if (::fsync(fd_) != 0) return tl::unexpected(last_error());
+  return {};
+}
+
+tl::expected<void, std::error_code> OutputFile::close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) return tl::unexpected(last_error());
+  return {};
+}
+
+tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
+  auto fd = open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+  if (!fd) return tl::unexpected(fd.error());
+  int rc = ::fsync(*fd);
+  std::error_code ec = rc == 0 ? std::error_code{} : last_error();
+  ::close(*fd);
+  if (ec) return tl::unexpected(ec);
+  return {};
+}
+
+tl::expected<void, std::error_code> sync_parent_folder(const std::filesystem::path& path) {
+  return sync_folder(path.parent_path());
+}
+
+tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return tl::unexpected(last_error());
+  // File systems without RENAME_NOREPLACE: a hard link fails when the name exists, then drop the old name.
+  if (::link(from.c_str(), to.c_str()) != 0) return tl::unexpected(last_error());
+  if (::unlink(from.c_str()) != 0) return tl::unexpected(last_error());
+  return {};
+}
+
+}  // namespace kdx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kdx {
+
+// True when `bytes` is well-formed UTF-8 (no surrogates, no overlong forms, at most U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+// Decodes UTF-8, replacing each maximal invalid sequence with U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// Appends the text that UTF-16 code units spell; an unpaired surrogate becomes U+FFFD.
+void utf16_units_to_string(std::span<const std::uint16_t> units, std::string& out);
+std::string utf16_units_to_string(std::span<const std::uint16_t> units);
+
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t code_point);
+
+// Decodes the next code point of valid UTF-8 at `pos`, advancing it; U+FFFD for a broken sequence.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+
+// Removes leading and trailing characters with the White_Space property.
+std::string_view trim_white_space(std::string_view text);
+
+// ASCII-only case folding: A to Z become a to z, every other byte stays.
+char ascii_lower(char c);
+std::string ascii_lowercase(std::string_view text);
+bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix);
+bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix);
+
+// Compares two digests of equal length byte for byte, ignoring ASCII letter case.
+bool digest_eq_ignore_ascii_case(std::string_view a, std::string_view b);
+
+// The longest prefix of `text` of at most `max_bytes` bytes that does not cut a UTF-8 character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
+}  // namespace kdx

@@ -1,0 +1,41 @@
+#include "core/error.hpp"
+
+#include <fmt/format.h>
+
+namespace kdx {
+
+std::string CoreError::message() const {
+  switch (kind) {
+    case Kind::Io: return fmt::format("I/O error: {}", text);
+    case Kind::Zip: return fmt::format("ZIP archive error: {}", text);
+    case Kind::Json: return fmt::format("JSON error: {}", text);
+    case Kind::Registry: return fmt::format("registry error: {}", registry ? registry->message() : std::string());
+    case Kind::InvalidBuildNumber:
+      return fmt::format("invalid build number '{}': expected format b<N>-YYYYMMDD-HHMM", text);
+    case Kind::InvalidManifest: return fmt::format("invalid manifest: {}", text);
+    case Kind::UnsafePath: return fmt::format("unsafe or disallowed archive path '{}': {}", text, text2);
+    case Kind::DisallowedExtension: return fmt::format("disallowed file extension in '{}'", text);
+    case Kind::DisallowedCompression:
+      return fmt::format("disallowed compression method in '{}': only STORE (uncompressed) is allowed", text);
+    case Kind::SizeLimit: return fmt::format("size limit exceeded for '{}': {} bytes (max {} bytes)", text, number, number2);
+    case Kind::TooManyMedia: return fmt::format("too many media images: found {} (max {})", number, number2);
+    case Kind::IntegrityMismatch: return fmt::format("integrity check failed for '{}': expected {}, got {}", text, text2, text3);
+    case Kind::SizeMismatch: return fmt::format("size mismatch for '{}': expected {} bytes, got {} bytes", text, number, number2);
+    case Kind::ArchiveEntryMismatch: return fmt::format("archive entry mismatch: {}", text);
+    case Kind::InvalidMakerUrl: return fmt::format("invalid maker URL '{}': {}", text, text2);
+    case Kind::GameRunning: return fmt::format("game is currently running ({}); refusing to modify game files", text);
+    case Kind::InsufficientDiskSpace:
+      return fmt::format("insufficient free disk space: need {} bytes, only {} bytes available", number, number2);
+    case Kind::ForeignRegistryConflict: return fmt::format("foreign conflicting registry detected in ~mods: {}", text);
+    case Kind::LegacyRegistryConflict: return fmt::format("legacy single-stage VI5 registry detected in ~mods: {}", text);
+    case Kind::StageNotInstalled: return fmt::format("stage '{}' is not installed", text);
+    case Kind::Journal: return fmt::format("journal error: {}", text);
+    case Kind::SandboxRejected: return fmt::format("security sandbox rejected pack: {}", text);
+    case Kind::SignatureTampered: return fmt::format("SIGNATURE TAMPERED \u2014 INSTALL BLOCKED: {}", text);
+    case Kind::PackRevoked: return fmt::format("PACK REVOKED BY OFFICIAL TRUST CATALOG \u2014 INSTALL BLOCKED: {}", text);
+    case Kind::ArtGateFailed: return fmt::format("menu art approval gate failed: {}", text);
+  }
+  return text;
+}
+
+}  // namespace kdx

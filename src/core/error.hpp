@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <tl/expected.hpp>
+
+#include "registry/error.hpp"
+
+namespace kdx {
+
+// The one error type of pack verification and the installation manager: a kind, its payload
+// (texts and numbers in the order they fill the message) and the wrapped registry error.
+struct CoreError {
+  enum class Kind {
+    Io,
+    Zip,
+    Json,
+    Registry,
+    InvalidBuildNumber,
+    InvalidManifest,
+    UnsafePath,
+    DisallowedExtension,
+    DisallowedCompression,
+    SizeLimit,
+    TooManyMedia,
+    IntegrityMismatch,
+    SizeMismatch,
+    ArchiveEntryMismatch,
+    InvalidMakerUrl,
+    GameRunning,
+    InsufficientDiskSpace,
+    ForeignRegistryConflict,
+    LegacyRegistryConflict,
+    StageNotInstalled,
+    Journal,
+    SandboxRejected,
+    SignatureTampered,
+    PackRevoked,
+    ArtGateFailed,
+  };
+
+  Kind kind = Kind::Io;
+  std::string text;         // first text payload
+  std::string text2;        // second text payload
+  std::string text3;        // third text payload
+  std::uint64_t number = 0;   // first numeric payload
+  std::uint64_t number2 = 0;  // second numeric payload
+  std::optional<RegistryError> registry;
+
+  static CoreError io(const std::error_code& ec) { return {Kind::Io, os_error_text(ec)}; }
+  static CoreError io_text(std::string text) { return {Kind::Io, std::move(text)}; }
+  static CoreError zip(std::string reader_text) { return {Kind::Zip, std::move(reader_text)}; }
+  static CoreError json(std::string reader_message) { return {Kind::Json, std::move(reader_message)}; }
+  static CoreError from_registry(RegistryError error) {
+    CoreError e{Kind::Registry};
+    e.registry = std::move(error);
+    return e;
+  }
+  static CoreError invalid_build_number(std::string text) { return {Kind::InvalidBuildNumber, std::move(text)}; }
+  static CoreError invalid_manifest(std::string detail) { return {Kind::InvalidManifest, std::move(detail)}; }
+  static CoreError unsafe_path(std::string path, std::string reason) {
+    return {Kind::UnsafePath, std::move(path), std::move(reason)};
+  }
+  static CoreError disallowed_extension(std::string path) { return {Kind::DisallowedExtension, std::move(path)}; }
+  static CoreError disallowed_compression(std::string path) { return {Kind::DisallowedCompression, std::move(path)}; }
+  static CoreError size_limit(std::string name, std::uint64_t found, std::uint64_t limit) {
+    return {Kind::SizeLimit, std::move(name), {}, {}, found, limit};
+  }
+  static CoreError too_many_media(std::uint64_t found, std::uint64_t max) { return {Kind::TooManyMedia, {}, {}, {}, found, max}; }
+  static CoreError integrity_mismatch(std::string name, std::string expected, std::string actual) {
+    return {Kind::IntegrityMismatch, std::move(name), std::move(expected), std::move(actual)};
+  }
+  static CoreError size_mismatch(std::string name, std::uint64_t expected, std::uint64_t actual) {
+    return {Kind::SizeMismatch, std::move(name), {}, {}, expected, actual};
+  }
+  static CoreError archive_entry_mismatch(std::string detail) { return {Kind::ArchiveEntryMismatch, std::move(detail)}; }
+  static CoreError invalid_maker_url(std::string url, std::string reason) {
+    return {Kind::InvalidMakerUrl, std::move(url), std::move(reason)};
+  }
+  static CoreError game_running(std::string label) { return {Kind::GameRunning, std::move(label)}; }
+  static CoreError insufficient_disk_space(std::uint64_t needed, std::uint64_t available) {
+    return {Kind::InsufficientDiskSpace, {}, {}, {}, needed, available};
+  }
+  static CoreError foreign_registry_conflict(std::string detail) { return {Kind::ForeignRegistryConflict, std::move(detail)}; }
+  static CoreError legacy_registry_conflict(std::string detail) { return {Kind::LegacyRegistryConflict, std::move(detail)}; }
+  static CoreError stage_not_installed(std::string stage) { return {Kind::StageNotInstalled, std::move(stage)}; }
+  static CoreError journal(std::string detail) { return {Kind::Journal, std::move(detail)}; }
+  static CoreError sandbox_rejected(std::string detail) { return {Kind::SandboxRejected, std::move(detail)}; }
+  static CoreError signature_tampered(std::string detail) { return {Kind::SignatureTampered, std::move(detail)}; }
+  static CoreError pack_revoked(std::string detail) { return {Kind::PackRevoked, std::move(detail)}; }
+  static CoreError art_gate_failed(std::string detail) { return {Kind::ArtGateFailed, std::move(detail)}; }
+
+  // The fixed English message with the payload in its placeholders.
+  std::string message() const;
+  bool operator==(const CoreError&) const = default;
+};
+
+template <typename T>
+using CoreResult = tl::expected<T, CoreError>;
+
+}  // namespace kdx

@@ -1,0 +1,25 @@
+#include "registry/error.hpp"
+
+#include <fmt/format.h>
+
+namespace kdx {
+
+std::string os_error_text(const std::error_code& ec) { return fmt::format("{} (os error {})", ec.message(), ec.value()); }
+
+RegistryError RegistryError::io(const std::error_code& ec) { return {Kind::Io, os_error_text(ec), {}}; }
+
+std::string RegistryError::message() const {
+  switch (kind) {
+    case Kind::Io: return fmt::format("I/O error: {}", detail);
+    case Kind::Json: return fmt::format("JSON error: {}", detail);
+    case Kind::UnsupportedLayout:
+      return fmt::format("unsupported game version or unrecognized stock DataTable layout: {}", detail);
+    case Kind::Decompression: return fmt::format("decompression error: {}", detail);
+    case Kind::InvalidMenuCard: return fmt::format("invalid menu_card.json: {}", detail);
+    case Kind::TemplateRowNotFound: return fmt::format("template row '{}' not found in stock table '{}'", detail, table);
+    case Kind::DuplicateRow: return fmt::format("duplicate row '{}' in table '{}'", detail, table);
+  }
+  return detail;
+}
+
+}  // namespace kdx

@@ -1,0 +1,47 @@
+#include "core/error.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kdx {
+namespace {
+
+TEST(CoreError, MessagesFillTheirPlaceholdersInOrder) {
+  struct Case {
+    CoreError error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {CoreError::insufficient_disk_space(4194304, 1000),
+       "insufficient free disk space: need 4194304 bytes, only 1000 bytes available"},
+      {CoreError::too_many_media(4, 3), "too many media images: found 4 (max 3)"},
+      {CoreError::stage_not_installed(" Alpha "), "stage ' Alpha ' is not installed"},
+      {CoreError::zip("invalid Zip archive: bad EOCD"), "ZIP archive error: invalid Zip archive: bad EOCD"},
+      {CoreError::signature_tampered("x"), "SIGNATURE TAMPERED \xE2\x80\x94 INSTALL BLOCKED: x"},
+      {CoreError::pack_revoked("y"), "PACK REVOKED BY OFFICIAL TRUST CATALOG \xE2\x80\x94 INSTALL BLOCKED: y"},
+      {CoreError::size_limit("manifest.json", 262145, 262144),
+       "size limit exceeded for 'manifest.json': 262145 bytes (max 262144 bytes)"},
+      {CoreError::integrity_mismatch("a", "b", "c"), "integrity check failed for 'a': expected b, got c"},
+      {CoreError::size_mismatch("a", 1, 2), "size mismatch for 'a': expected 1 bytes, got 2 bytes"},
+      {CoreError::unsafe_path("../x", "parent"), "unsafe or disallowed archive path '../x': parent"},
+      {CoreError::game_running("window"), "game is currently running (window); refusing to modify game files"},
+      {CoreError::invalid_build_number("b1"), "invalid build number 'b1': expected format b<N>-YYYYMMDD-HHMM"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
+}
+
+TEST(CoreError, RegistryErrorsKeepTheirKind) {
+  auto e = CoreError::from_registry(RegistryError::template_row_not_found("Row", "DT_Tracks"));
+  EXPECT_EQ(e.message(), "registry error: template row 'Row' not found in stock table 'DT_Tracks'");
+  ASSERT_TRUE(e.registry);
+  EXPECT_EQ(e.registry->kind, RegistryError::Kind::TemplateRowNotFound);
+  EXPECT_EQ(CoreError::from_registry(RegistryError::unsupported("x")).message(),
+            "registry error: unsupported game version or unrecognized stock DataTable layout: x");
+}
+
+TEST(CoreError, IoCarriesTheSystemMessageAndCode) {
+  auto e = CoreError::io(std::error_code(ENOENT, std::system_category()));
+  EXPECT_EQ(e.message(), "I/O error: No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace kdx
