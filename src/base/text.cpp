@@ -97,6 +97,36 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+void append_utf16(std::vector<std::uint16_t>& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<std::uint16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+std::vector<std::uint16_t> utf8_to_utf16_units(std::string_view text) {
+  std::vector<std::uint16_t> out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) append_utf16(out, next_code_point(text, pos));
+  return out;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) append_utf8(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+bool is_ascii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kdx {
 
@@ -19,6 +20,18 @@ std::string utf16_units_to_string(std::span<const std::uint16_t> units);
 
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t code_point);
+
+// Appends the UTF-16 code units of one code point (a surrogate pair above U+FFFF).
+void append_utf16(std::vector<std::uint16_t>& out, char32_t code_point);
+
+// The UTF-16 code units of a UTF-8 text; each invalid sequence becomes U+FFFD.
+std::vector<std::uint16_t> utf8_to_utf16_units(std::string_view text);
+
+// The text of ISO-8859-1 bytes: each byte is the character with that code.
+std::string latin1_to_utf8(std::string_view bytes);
+
+// True when every byte is below 0x80.
+bool is_ascii(std::string_view bytes);
 
 // Decodes the next code point of valid UTF-8 at `pos`, advancing it; U+FFFD for a broken sequence.
 char32_t next_code_point(std::string_view text, std::size_t& pos);

@@ -42,6 +42,15 @@ TEST(Utf16, PairsAndUnpairedSurrogates) {
   EXPECT_EQ(appended, "x\xC3\xA9");
 }
 
+TEST(Utf16, EncodesFromUtf8AndLatin1Decodes) {
+  EXPECT_EQ(utf8_to_utf16_units("A\xC3\xA9\xF0\x9F\x98\x80"), (std::vector<std::uint16_t>{0x41, 0xE9, 0xD83D, 0xDE00}));
+  EXPECT_EQ(utf8_to_utf16_units("a\xFF"), (std::vector<std::uint16_t>{0x61, 0xFFFD}));
+  EXPECT_EQ(utf8_to_utf16_units(""), std::vector<std::uint16_t>{});
+  EXPECT_EQ(latin1_to_utf8("caf\xE9\x80"), "caf\xC3\xA9\xC2\x80");
+  EXPECT_TRUE(is_ascii("plain~\x7F"));
+  EXPECT_FALSE(is_ascii("caf\xC3\xA9"));
+}
+
 TEST(Text, WhiteSpaceTrimAndAsciiFolding) {
   EXPECT_EQ(trim_white_space(" \t\xE3\x80\x80name\xC2\xA0 "), "name");
   EXPECT_EQ(trim_white_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not White_Space
