@@ -1,0 +1,223 @@
+#include "support/tls_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace kdx::test {
+
+namespace {
+
+struct PkeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct X509Free {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+void require(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string("test PKI: ") + what);
+}
+
+PkeyPtr new_key() {
+  PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
+  require(key != nullptr, "key generation");
+  return key;
+}
+
+void add_extension(X509* cert, X509* issuer, int nid, const std::string& value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
+  require(ext != nullptr, "extension");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+// A certificate for `key` named `common_name`, valid from an hour ago for a day. The issuer is
+// the certificate itself when `issuer` is null.
+X509Ptr new_certificate(EVP_PKEY* key, const char* common_name, long serial, X509* issuer) {
+  X509Ptr cert(X509_new());
+  require(cert != nullptr, "certificate");
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer != nullptr ? issuer : cert.get()));
+  return cert;
+}
+
+void sign(X509* cert, EVP_PKEY* issuer_key) { require(X509_sign(cert, issuer_key, EVP_sha256()) > 0, "signing"); }
+
+void write_pem(const std::filesystem::path& path, X509* cert) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  require(file != nullptr, "PEM file");
+  bool ok = PEM_write_X509(file, cert) == 1;
+  std::fclose(file);
+  require(ok, "PEM writing");
+}
+
+std::string reason_phrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+  }
+}
+
+// The request target of a request line "GET /path HTTP/1.1".
+std::string request_target(const std::string& head) {
+  auto first = head.find(' ');
+  if (first == std::string::npos) return {};
+  auto second = head.find(' ', first + 1);
+  return head.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+}  // namespace
+
+struct TestPki::Keys {
+  PkeyPtr server_key;
+  X509Ptr server_cert;
+};
+
+TestPki::TestPki(const std::filesystem::path& folder, const std::vector<std::string>& server_names)
+    : ca_file_(folder / "test_ca.pem"), keys_(std::make_unique<Keys>()) {
+  PkeyPtr ca_key = new_key();
+  X509Ptr ca = new_certificate(ca_key.get(), "Test Authority", 1, nullptr);
+  add_extension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
+  add_extension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
+  add_extension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
+  sign(ca.get(), ca_key.get());
+  write_pem(ca_file_, ca.get());
+
+  std::string names;
+  for (const auto& name : server_names) names += (names.empty() ? "DNS:" : ",DNS:") + name;
+  keys_->server_key = new_key();
+  keys_->server_cert = new_certificate(keys_->server_key.get(), server_names.front().c_str(), 2, ca.get());
+  X509* cert = keys_->server_cert.get();
+  add_extension(cert, ca.get(), NID_basic_constraints, "critical,CA:FALSE");
+  add_extension(cert, ca.get(), NID_key_usage, "critical,digitalSignature");
+  add_extension(cert, ca.get(), NID_ext_key_usage, "serverAuth");
+  add_extension(cert, ca.get(), NID_subject_alt_name, names);
+  add_extension(cert, ca.get(), NID_authority_key_identifier, "keyid");
+  sign(cert, ca_key.get());
+}
+
+TestPki::~TestPki() = default;
+
+TestReply http_reply(int status, std::string_view body, std::string_view extra_headers) {
+  std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\n";
+  bytes += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
+  bytes += extra_headers;
+  bytes += "\r\n";
+  bytes += body;
+  return TestReply{std::move(bytes)};
+}
+
+struct TlsServer::Context {
+  SSL_CTX* ssl = nullptr;
+  ~Context() { SSL_CTX_free(ssl); }
+};
+
+TlsServer::TlsServer(const TestPki& pki, Responder respond)
+    : respond_(std::move(respond)), context_(std::make_unique<Context>()) {
+  // A client that hangs up mid-reply must not end the test process.
+  ::signal(SIGPIPE, SIG_IGN);
+  context_->ssl = SSL_CTX_new(TLS_server_method());
+  require(context_->ssl != nullptr, "TLS context");
+  require(SSL_CTX_use_certificate(context_->ssl, pki.keys().server_cert.get()) == 1, "server certificate");
+  require(SSL_CTX_use_PrivateKey(context_->ssl, pki.keys().server_key.get()) == 1, "server key");
+
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  require(listener_ >= 0, "socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  require(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+  require(::listen(listener_, 8) == 0, "listen");
+  socklen_t length = sizeof address;
+  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+TlsServer::~TlsServer() {
+  stopping_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+std::vector<std::string> TlsServer::targets() const {
+  std::lock_guard lock(mutex_);
+  return targets_;
+}
+
+void TlsServer::serve() {
+  while (!stopping_) {
+    pollfd ready{listener_, POLLIN, 0};
+    if (::poll(&ready, 1, 20) <= 0) continue;
+    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    // A client that stops talking must never hold the server for long.
+    timeval limit{2, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    serve_one(client);
+    ::close(client);
+  }
+}
+
+void TlsServer::serve_one(int client) {
+  SSL* ssl = SSL_new(context_->ssl);
+  SSL_set_fd(ssl, client);
+  if (SSL_accept(ssl) != 1) {
+    SSL_free(ssl);
+    return;
+  }
+  std::string head;
+  char buffer[4096];
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
+    int n = SSL_read(ssl, buffer, sizeof buffer);
+    if (n <= 0) break;
+    head.append(buffer, static_cast<std::size_t>(n));
+  }
+  std::string target = request_target(head);
+  {
+    std::lock_guard lock(mutex_);
+    targets_.push_back(target);
+  }
+  TestReply reply = respond_(target);
+  std::size_t step = reply.piece_bytes == 0 ? reply.bytes.size() : reply.piece_bytes;
+  for (std::size_t at = 0; at < reply.bytes.size(); at += step) {
+    std::size_t n = std::min(step, reply.bytes.size() - at);
+    if (SSL_write(ssl, reply.bytes.data() + at, static_cast<int>(n)) <= 0) break;
+  }
+  while (reply.stall && !stopping_) {
+    pollfd ready{client, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0 && SSL_read(ssl, buffer, sizeof buffer) <= 0) break;
+  }
+  SSL_shutdown(ssl);
+  SSL_free(ssl);
+}
+
+}  // namespace kdx::test
