@@ -1,0 +1,29 @@
+#include "core/identifier.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace kdx {
+
+namespace {
+
+bool identifier_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+bool valid_length(std::string_view value) { return !value.empty() && value.size() <= 64; }
+
+bool valid_bytes(std::string_view value) { return std::all_of(value.begin(), value.end(), identifier_byte); }
+
+}  // namespace
+
+bool is_valid_identifier(std::string_view value) { return valid_length(value) && valid_bytes(value); }
+
+CoreResult<void> check_identifier(std::string_view name, std::string_view value) {
+  if (!valid_length(value))
+    return tl::unexpected(CoreError::invalid_manifest(fmt::format("{} must be 1..=64 chars", name)));
+  if (!valid_bytes(value))
+    return tl::unexpected(CoreError::invalid_manifest(fmt::format("{} '{}' must match [a-z0-9_]+", name, value)));
+  return {};
+}
+
+}  // namespace kdx

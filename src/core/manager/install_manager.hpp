@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace kdx {
+
+// The installation context every operation of the installation manager takes: where the game
+// keeps its stock containers and its ~mods folder, where the program keeps its own data, and
+// whether modifying operations first make sure the game is not running. Plain immutable data;
+// all durable state lives in files under these folders.
+struct InstallManager {
+  std::filesystem::path paks_dir;  // <game root>/acr/Content/Paks
+  std::filesystem::path mods_dir;  // always paks_dir / "~mods"
+  std::filesystem::path data_dir;  // the application data folder
+  bool check_game_running = true;
+
+  // The context of the game installed at `game_root`; nothing on disk is touched.
+  static InstallManager for_game_root(const std::filesystem::path& game_root, std::filesystem::path data_dir,
+                                      bool check_game_running);
+
+  // data_dir / "journal.json".
+  std::filesystem::path journal_path() const;
+  // data_dir / "kdx_cards": the installed-stage records and their contact sheets.
+  std::filesystem::path cards_dir() const;
+  // cards_dir / "<stage id>.json". Stage ids also arrive from files on disk, so the id is checked
+  // against the stage-id rule before it becomes part of a path (CoreError::InvalidManifest).
+  CoreResult<std::filesystem::path> card_record_path(std::string_view stage_id) const;
+  // cards_dir / "<stage id>_contact_sheet.jpg", with the same check.
+  CoreResult<std::filesystem::path> contact_sheet_path(std::string_view stage_id) const;
+};
+
+}  // namespace kdx

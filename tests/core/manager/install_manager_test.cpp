@@ -1,0 +1,48 @@
+#include "core/manager/install_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kdx {
+namespace {
+
+TEST(InstallManager, BuildsTheGameFoldersWithoutTouchingTheDisk) {
+  auto m = InstallManager::for_game_root("/games/ACR", "/data/Kestrelon", true);
+  EXPECT_EQ(m.paks_dir, std::filesystem::path("/games/ACR/acr/Content/Paks"));
+  EXPECT_EQ(m.mods_dir, std::filesystem::path("/games/ACR/acr/Content/Paks/~mods"));
+  EXPECT_EQ(m.data_dir, std::filesystem::path("/data/Kestrelon"));
+  EXPECT_TRUE(m.check_game_running);
+  EXPECT_FALSE(std::filesystem::exists(m.paks_dir));
+  EXPECT_EQ(m.journal_path(), std::filesystem::path("/data/Kestrelon/journal.json"));
+  EXPECT_EQ(*m.card_record_path("alpha_1"), std::filesystem::path("/data/Kestrelon/kdx_cards/alpha_1.json"));
+  EXPECT_EQ(*m.contact_sheet_path("alpha_1"),
+            std::filesystem::path("/data/Kestrelon/kdx_cards/alpha_1_contact_sheet.jpg"));
+}
+
+TEST(InstallManager, RefusesStageIdsThatWouldLeaveTheRecordsFolder) {
+  auto m = InstallManager::for_game_root("/g", "/d", false);
+  struct Case {
+    std::string id;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "invalid manifest: stage_id must be 1..=64 chars"},
+      {std::string(65, 'a'), "invalid manifest: stage_id must be 1..=64 chars"},
+      {"../../etc/passwd", "invalid manifest: stage_id '../../etc/passwd' must match [a-z0-9_]+"},
+      {"a/b", "invalid manifest: stage_id 'a/b' must match [a-z0-9_]+"},
+      {"Alpha", "invalid manifest: stage_id 'Alpha' must match [a-z0-9_]+"},
+  };
+  for (const auto& c : cases) {
+    auto record = m.card_record_path(c.id);
+    auto sheet = m.contact_sheet_path(c.id);
+    ASSERT_FALSE(record) << c.id;
+    ASSERT_FALSE(sheet) << c.id;
+    EXPECT_EQ(record.error().message(), c.message);
+    EXPECT_EQ(sheet.error().message(), c.message);
+  }
+  EXPECT_TRUE(m.card_record_path(std::string(64, 'z')));
+}
+
+}  // namespace
+}  // namespace kdx
