@@ -29,12 +29,6 @@ void push_lower_utf16le(std::vector<std::uint8_t>& out, char32_t cp) {
   for (int32_t i = 0; i < lowered.length(); ++i) push_unit(out, lowered.charAt(i));
 }
 
-bool is_ascii(std::string_view text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 std::uint64_t hash_lower_utf16(std::string_view text) {
