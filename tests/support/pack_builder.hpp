@@ -5,6 +5,7 @@
 
 #include "base/endian.hpp"
 #include "core/records/manifest.hpp"
+#include "core/records/menu_card.hpp"
 
 namespace kdx::test {
 
@@ -20,5 +21,10 @@ StageManifest manifest_for(const std::vector<PackFile>& files, std::string rally
 
 // The three payload paths of a stage: stage/zz_kdx_<rally>_<stage>_P.pak, .utoc, .ucas.
 std::vector<std::string> triplet_paths(const std::string& rally_id, const std::string& stage_id);
+
+// A menu card that passes the art gate and the level path check: its own logo and background under
+// /Game/kdx/<rally>/ui/, one custom texture row behind every binding, one variant, the level package
+// inside the stage's folder.
+MenuCard valid_menu_card(const std::string& rally_id = "r", const std::string& stage_id = "s");
 
 }  // namespace kdx::test
