@@ -1,0 +1,341 @@
+#include "registry/iostore.hpp"
+
+#include <fmt/format.h>
+
+#include "base/file.hpp"
+#include "base/hex.hpp"
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "platform/oodle.hpp"
+#include "registry/layout_read.hpp"
+
+namespace kdx {
+
+ChunkId ChunkId::make(std::uint64_t id, ChunkType type) {
+  ChunkId chunk;
+  for (int i = 0; i < 8; ++i) chunk.bytes[i] = static_cast<std::uint8_t>(id >> (8 * i));
+  chunk.bytes[11] = static_cast<std::uint8_t>(type);
+  return chunk;
+}
+
+std::uint64_t ChunkId::id() const {
+  std::uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+std::string ChunkId::hex() const { return to_hex(bytes); }
+
+tl::expected<UtocHeader, ShortRead> read_utoc_header(Cursor& c) {
+  UtocHeader h;
+  auto magic = KDX_TRY(c.bytes(16));
+  std::copy(magic.begin(), magic.end(), h.magic.begin());
+  h.version = KDX_TRY(c.u8());
+  KDX_TRY(c.skip(3));
+  h.header_size = KDX_TRY(c.u32_le());
+  h.entry_count = KDX_TRY(c.u32_le());
+  h.compressed_block_count = KDX_TRY(c.u32_le());
+  h.block_entry_size = KDX_TRY(c.u32_le());
+  h.compression_method_count = KDX_TRY(c.u32_le());
+  h.compression_method_name_length = KDX_TRY(c.u32_le());
+  h.compression_block_size = KDX_TRY(c.u32_le());
+  h.dir_index_size = KDX_TRY(c.u32_le());
+  h.partition_count = KDX_TRY(c.u32_le());
+  h.container_id = KDX_TRY(c.u64_le());
+  auto guid = KDX_TRY(c.bytes(16));
+  std::copy(guid.begin(), guid.end(), h.encryption_key_guid.begin());
+  h.container_flags = KDX_TRY(c.u8());
+  KDX_TRY(c.skip(3));
+  h.perfect_hash_seed_count = KDX_TRY(c.u32_le());
+  h.partition_size = KDX_TRY(c.u64_le());
+  h.chunks_without_perfect_hash_count = KDX_TRY(c.u32_le());
+  KDX_TRY(c.skip(44));
+  return h;
+}
+
+void push_utoc_header(Bytes& out, const UtocHeader& h) {
+  push_bytes(out, h.magic);
+  push_u8(out, h.version);
+  push_le(out, 0, 3);
+  push_u32_le(out, h.header_size);
+  push_u32_le(out, h.entry_count);
+  push_u32_le(out, h.compressed_block_count);
+  push_u32_le(out, h.block_entry_size);
+  push_u32_le(out, h.compression_method_count);
+  push_u32_le(out, h.compression_method_name_length);
+  push_u32_le(out, h.compression_block_size);
+  push_u32_le(out, h.dir_index_size);
+  push_u32_le(out, h.partition_count);
+  push_u64_le(out, h.container_id);
+  push_bytes(out, h.encryption_key_guid);
+  push_u8(out, h.container_flags);
+  push_le(out, 0, 3);
+  push_u32_le(out, h.perfect_hash_seed_count);
+  push_u64_le(out, h.partition_size);
+  push_u32_le(out, h.chunks_without_perfect_hash_count);
+  out.insert(out.end(), 44, 0);
+}
+
+void push_compression_block(Bytes& out, const CompressionBlock& block) {
+  push_u40_le(out, block.offset);
+  push_u24_le(out, block.compressed_size);
+  push_u24_le(out, block.uncompressed_size);
+  push_u8(out, block.method);
+}
+
+namespace {
+
+// The table positions up to the method names fit in 64 bits whatever the 32-bit counts are.
+std::uint64_t method_names_start(const UtocHeader& h) {
+  return kUtocHeaderSize + 22ull * h.entry_count + 4ull * h.perfect_hash_seed_count +
+         4ull * h.chunks_without_perfect_hash_count + 12ull * h.compressed_block_count;
+}
+
+// The end of the method names, none when it does not fit in 64 bits.
+std::optional<std::uint64_t> method_names_end(const UtocHeader& h) {
+  std::uint64_t end = 0;
+  std::uint64_t size = static_cast<std::uint64_t>(h.compression_method_count) * h.compression_method_name_length;
+  if (__builtin_add_overflow(method_names_start(h), size, &end)) return std::nullopt;
+  return end;
+}
+
+}  // namespace
+
+std::optional<UtocLayout> utoc_layout(const UtocHeader& h) {
+  UtocLayout layout;
+  layout.offsets_and_lengths = layout.chunk_ids + 12ull * h.entry_count;
+  layout.compression_blocks = layout.offsets_and_lengths + 10ull * h.entry_count + 4ull * h.perfect_hash_seed_count +
+                              4ull * h.chunks_without_perfect_hash_count;
+  layout.method_names = method_names_start(h);
+  auto names_end = method_names_end(h);
+  if (!names_end) return std::nullopt;
+  layout.directory_index = *names_end;
+  if (__builtin_add_overflow(layout.directory_index, std::uint64_t{h.dir_index_size}, &layout.chunk_metas)) return std::nullopt;
+  if (__builtin_add_overflow(layout.chunk_metas, 24ull * h.entry_count, &layout.end)) return std::nullopt;
+  return layout;
+}
+
+namespace {
+
+RegistryResult<Bytes> read_whole_file(const std::filesystem::path& path) {
+  auto file = KDX_TRY(InputFile::open(path).map_error(RegistryError::io));
+  std::uint64_t size = KDX_TRY(file.size().map_error(RegistryError::io));
+  Bytes bytes(size);
+  KDX_TRY(file.read_exact_at(0, bytes).map_error(RegistryError::io));
+  return bytes;
+}
+
+// A method name: the UTF-8 text before the first NUL of its fixed-size entry.
+std::string method_name(std::span<const std::uint8_t> entry) {
+  std::string_view text(reinterpret_cast<const char*>(entry.data()), entry.size());
+  return utf8_lossy(text.substr(0, text.find('\0')));
+}
+
+RegistryResult<UtocHeader> checked_header(Cursor& c) {
+  if (c.size() < kUtocHeaderSize) return tl::unexpected(RegistryError::unsupported("utoc shorter than 144-byte header"));
+  UtocHeader h = KDX_TRY(or_layout(read_utoc_header(c), "utoc shorter than 144-byte header"));
+  if (h.magic != kUtocMagic) return tl::unexpected(RegistryError::unsupported("invalid utoc magic"));
+  if (h.version != kUtocVersion)
+    return tl::unexpected(
+        RegistryError::unsupported(fmt::format("unsupported utoc version {} (expected {})", h.version, kUtocVersion)));
+  if (h.header_size != kUtocHeaderSize || h.block_entry_size != 12 || h.compression_block_size == 0)
+    return tl::unexpected(RegistryError::unsupported(
+        fmt::format("unexpected utoc header_size={} block_entry_size={} compression_block_size={}", h.header_size,
+                    h.block_entry_size, h.compression_block_size)));
+  auto names_end = method_names_end(h);
+  if (!names_end) return tl::unexpected(RegistryError::unsupported("utoc offset overflow"));
+  if (*names_end > c.size()) return tl::unexpected(RegistryError::unsupported("truncated utoc body"));
+  return h;
+}
+
+CompressionBlock read_block(Cursor& c) {
+  // The body's length was checked against the counts, so these reads cannot run short.
+  CompressionBlock block;
+  block.offset = c.u40_le().value_or(0);
+  block.compressed_size = c.u24_le().value_or(0);
+  block.uncompressed_size = c.u24_le().value_or(0);
+  block.method = c.u8().value_or(0);
+  return block;
+}
+
+}  // namespace
+
+RegistryResult<IoStoreContainer> IoStoreContainer::open(const std::filesystem::path& utoc_path) {
+  Bytes utoc = KDX_TRY(read_whole_file(utoc_path));
+  return decode(utoc, utoc_path);
+}
+
+RegistryResult<IoStoreContainer> IoStoreContainer::decode(std::span<const std::uint8_t> utoc,
+                                                          const std::filesystem::path& utoc_path) {
+  Cursor c(utoc);
+  UtocHeader h = KDX_TRY(checked_header(c));
+  const std::uint64_t n = h.entry_count;
+
+  IoStoreContainer container;
+  Cursor ids(utoc, kUtocHeaderSize);
+  Cursor lengths(utoc, kUtocHeaderSize + 12 * n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    ChunkId id;
+    auto id_bytes = KDX_TRY(or_layout(ids.bytes(12), "truncated utoc body"));
+    std::copy(id_bytes.begin(), id_bytes.end(), id.bytes.begin());
+    OffsetAndLength place;
+    place.offset = KDX_TRY(or_layout(lengths.u40_be(), "truncated utoc body"));
+    place.length = KDX_TRY(or_layout(lengths.u40_be(), "truncated utoc body"));
+    container.chunks.insert_or_assign(id, place);  // a repeated id keeps its last entry
+  }
+
+  Cursor blocks(utoc, method_names_start(h) - 12ull * h.compressed_block_count);
+  container.compression_blocks.reserve(h.compressed_block_count);
+  for (std::uint32_t k = 0; k < h.compressed_block_count; ++k) container.compression_blocks.push_back(read_block(blocks));
+
+  // With zero-length entries every name is empty, which is also what a missing entry reads as.
+  if (h.compression_method_name_length > 0) {
+    Cursor names(utoc, method_names_start(h));
+    for (std::uint32_t m = 0; m < h.compression_method_count; ++m)
+      container.compression_methods.push_back(
+          method_name(KDX_TRY(or_layout(names.bytes(h.compression_method_name_length), "truncated utoc body"))));
+  }
+
+  container.container_id = h.container_id;
+  container.compression_block_size = h.compression_block_size;
+  container.partition_size = h.partition_size;
+  container.ucas_path = utoc_path;
+  container.ucas_path.replace_extension("ucas");
+  return container;
+}
+
+namespace {
+
+struct BlockPlace {
+  std::filesystem::path file;
+  std::uint64_t position = 0;
+};
+
+// Blocks past the first partition lie in "{stem}_s{p}.ucas" beside the `.ucas`.
+BlockPlace place_of_block(const IoStoreContainer& c, std::uint64_t offset) {
+  bool partitioned = c.partition_size != 0 && c.partition_size != kSinglePartition;
+  if (!partitioned || offset < c.partition_size) return {c.ucas_path, offset};
+  std::string stem = c.ucas_path.stem().string();
+  if (stem.empty() || !is_valid_utf8(stem)) stem = "pakchunk";
+  std::uint64_t partition = offset / c.partition_size;
+  return {c.ucas_path.parent_path() / fmt::format("{}_s{}.ucas", stem, partition), offset % c.partition_size};
+}
+
+RegistryResult<Bytes> read_stored_bytes(const BlockPlace& place, std::uint32_t size) {
+  auto file = KDX_TRY(InputFile::open(place.file).map_error(RegistryError::io));
+  // A block that ends past the file fails before its buffer is made.
+  std::uint64_t file_size = KDX_TRY(file.size().map_error(RegistryError::io));
+  if (place.position > file_size || size > file_size - place.position)
+    return tl::unexpected(RegistryError::io(std::make_error_code(std::errc::io_error)));
+  Bytes stored(size);
+  KDX_TRY(file.read_exact_at(place.position, stored).map_error(RegistryError::io));
+  return stored;
+}
+
+// How many output bytes a block adds: its stored bytes as they are, or its decompressed size.
+std::uint64_t block_yield(const CompressionBlock& block) {
+  return block.method == 0 ? block.compressed_size : block.uncompressed_size;
+}
+
+// The output to reserve: what the chunk needs, but never more than the blocks from `first` on
+// can supply, so a damaged length cannot ask for memory that no data backs.
+std::uint64_t output_reservation(const std::vector<CompressionBlock>& blocks, std::uint64_t first, std::uint64_t need) {
+  std::uint64_t supply = 0;
+  for (std::uint64_t k = first; k < blocks.size() && supply < need; ++k) supply += block_yield(blocks[k]);
+  return std::min(supply, need);
+}
+
+RegistryError decompression_failure(std::uint64_t block, std::string_view description) {
+  return RegistryError::decompression(fmt::format("Oodle decompression failed at block {}: {}", block, description));
+}
+
+}  // namespace
+
+RegistryResult<Bytes> IoStoreContainer::read_chunk(const ChunkId& id) const { return read_chunk(id, OodleCodec()); }
+
+RegistryResult<Bytes> IoStoreContainer::read_chunk(const ChunkId& id, const BlockCodec& codec) const {
+  auto found = chunks.find(id);
+  if (found == chunks.end()) return tl::unexpected(RegistryError::unsupported("missing expected chunk " + id.hex()));
+  const OffsetAndLength& place = found->second;
+
+  std::uint64_t k = place.offset / compression_block_size;
+  const std::uint64_t skip = place.offset % compression_block_size;
+  const std::uint64_t need = skip + place.length;
+  Bytes out;
+  out.reserve(output_reservation(compression_blocks, k, need));
+  std::unique_ptr<BlockDecompressor> state;  // one per read, made when the first compressed block comes
+
+  for (; out.size() < need; ++k) {
+    if (k >= compression_blocks.size()) return tl::unexpected(RegistryError::unsupported("block index out of bounds"));
+    const CompressionBlock& block = compression_blocks[k];
+    Bytes stored = KDX_TRY(read_stored_bytes(place_of_block(*this, block.offset), block.compressed_size));
+    if (block.method == 0) {
+      push_bytes(out, stored);
+      continue;
+    }
+    std::string name = block.method <= compression_methods.size() ? compression_methods[block.method - 1] : "";
+    if (!eq_ignore_ascii_case(name, "oodle"))
+      return tl::unexpected(RegistryError::unsupported(fmt::format("unsupported compression method '{}'", name)));
+    if (!state) state = KDX_TRY(codec.create_state().map_error([k](const std::string& e) { return decompression_failure(k, e); }));
+    std::size_t start = out.size();
+    out.resize(start + block.uncompressed_size, 0);
+    std::span<std::uint8_t> target(out.data() + start, block.uncompressed_size);
+    std::size_t produced =
+        KDX_TRY(state->decompress(stored, target).map_error([k](const std::string& e) { return decompression_failure(k, e); }));
+    if (produced < block.uncompressed_size)
+      return tl::unexpected(decompression_failure(
+          k, fmt::format("the block decompressed to {} of its {} bytes", produced, block.uncompressed_size)));
+  }
+
+  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(skip));
+  out.resize(place.length);
+  return out;
+}
+
+RegistryResult<PackageImportMap> IoStoreContainer::read_container_header() const {
+  return read_container_header(OodleCodec());
+}
+
+RegistryResult<PackageImportMap> IoStoreContainer::read_container_header(const BlockCodec& codec) const {
+  Bytes header = KDX_TRY(read_chunk(ChunkId::make(container_id, ChunkType::ContainerHeader), codec));
+  return parse_container_header(header);
+}
+
+RegistryResult<PackageImportMap> parse_container_header(std::span<const std::uint8_t> bytes) {
+  const std::uint64_t n = bytes.size();
+  if (n < 20) return tl::unexpected(RegistryError::unsupported("container header too short"));
+  Cursor c(bytes);
+  std::uint32_t signature = KDX_TRY(or_layout(c.u32_le(), "container header too short"));
+  if (signature != kContainerHeaderSignature)
+    return tl::unexpected(RegistryError::unsupported(fmt::format("unexpected container header signature 0x{:x}", signature)));
+  KDX_TRY(or_layout(c.skip(12), "container header too short"));  // version and container id
+  const std::uint64_t package_count = KDX_TRY(or_layout(c.u32_le(), "container header too short"));
+  if (n < 24 + 8 * package_count)
+    return tl::unexpected(RegistryError::unsupported("truncated container header package ids"));
+  std::vector<std::uint64_t> ids;
+  ids.reserve(package_count);
+  for (std::uint64_t i = 0; i < package_count; ++i)
+    ids.push_back(KDX_TRY(or_layout(c.u64_le(), "truncated container header package ids")));
+  const std::uint64_t store_size = KDX_TRY(or_layout(c.u32_le(), "truncated container header package ids"));
+  if (n < 24 + 8 * package_count + store_size)
+    return tl::unexpected(RegistryError::unsupported("truncated container header store entries"));
+  std::span<const std::uint8_t> store = bytes.subspan(c.position(), store_size);
+
+  PackageImportMap imports;
+  for (std::uint64_t i = 0; i < package_count && 16 * i + 16 <= store_size; ++i) {
+    Cursor entry(store, 16 * i);
+    const std::uint64_t count = KDX_TRY(or_layout(entry.u32_le(), "truncated container header store entries"));
+    const std::uint64_t offset = KDX_TRY(or_layout(entry.u32_le(), "truncated container header store entries"));
+    std::vector<std::uint64_t> list;
+    if (count != 0 && 16 * i + offset + 8 * count <= store_size) {
+      Cursor array(store, 16 * i + offset);
+      list.reserve(count);
+      for (std::uint64_t j = 0; j < count; ++j)
+        list.push_back(KDX_TRY(or_layout(array.u64_le(), "truncated container header store entries")));
+    }
+    imports.insert_or_assign(ids[i], std::move(list));  // a repeated package id keeps its later list
+  }
+  return imports;
+}
+
+}  // namespace kdx
