@@ -201,6 +201,11 @@ void TlsServer::serve_one(int client) {
     if (n <= 0) break;
     head.append(buffer, static_cast<std::size_t>(n));
   }
+  // A client that gave up during or right after the handshake sent no request to record.
+  if (head.find("\r\n\r\n") == std::string::npos) {
+    SSL_free(ssl);
+    return;
+  }
   std::string target = request_target(head);
   {
     std::lock_guard lock(mutex_);
