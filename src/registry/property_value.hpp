@@ -170,7 +170,7 @@ struct PropertyValue {
   PropertyValue(T&& alternative) : v(std::forward<T>(alternative)) {}
 
   // A deep copy that shares nothing with this value.
-  PropertyValue clone() const { return *this; }
+  PropertyValue clone() const;
 
   template <typename T>
   const T* as() const { return std::get_if<T>(&v); }
@@ -191,6 +191,8 @@ struct MapEntry {
   PropertyValue value;
   bool operator==(const MapEntry&) const = default;
 };
+
+inline PropertyValue PropertyValue::clone() const { return *this; }
 
 // A Struct field list, ascending by property index.
 using StructFields = std::vector<StructField>;
