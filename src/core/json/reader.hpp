@@ -21,8 +21,9 @@
 // read_record handles the object form in any order (unknown keys skipped at any depth without
 // recursion, "duplicate field `x`", the first missing Required member in declaration order as
 // "missing field `x`" at the closing brace) and the array form (members in declaration order;
-// Defaulted members may be missing at the end, others fail with "invalid length N, expected
-// struct X with K elements"; extra elements fail with "trailing characters").
+// Defaulted and Optional members may be missing at the end, a Required one fails with "invalid
+// length N, expected struct X with K elements", N its position; extra elements fail with
+// "trailing characters").
 //
 // json_field(name, presence, dest) reads with read_json_value(reader, dest), overloaded below for
 // std::string, bool, std::uint32_t, std::uint64_t, float, double, std::filesystem::path, ordered
