@@ -2,13 +2,18 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/json/error.hpp"
 
 namespace kdx {
+
+class JsonReader;
+class JsonWriter;
 
 inline constexpr std::string_view MENU_ART_APPROVAL_SCHEMA = "kdx_menu_art_approval/1";
 
@@ -45,5 +50,19 @@ CoreResult<void> check_art_filename(std::string_view map_name, std::string_view 
 
 // The contact sheet must be non-empty and hash to the approval's contact_sheet_sha256.
 CoreResult<void> check_contact_sheet(const MenuArtApproval& approval, std::span<const std::uint8_t> sheet);
+
+// Reads and validates "meta/menu_art_approval.json"; a reading failure is
+// "malformed menu_art_approval.json: {reader message}". All failures are ArtGateFailed.
+CoreResult<MenuArtApproval> parse_menu_art_approval(std::span<const std::uint8_t> bytes);
+
+// Reading without validation (the installed-stage record keeps an approval already checked):
+// all nine members required; the art maps keep the later value of a repeated key.
+JsonStatus read_json_value(JsonReader& r, MenuArtApproval& out);
+JsonResult<MenuArtApproval> visit_menu_art_approval(JsonReader& r);
+JsonResult<std::optional<MenuArtApproval>> deserialize_opt_menu_art_approval(JsonReader& r);
+
+// Writing: all nine members, the art maps in ascending key order.
+void serialize_menu_art_approval(JsonWriter& w, const MenuArtApproval& approval);
+void write_json_field_opt_approval(JsonWriter& w, std::string_view key, const std::optional<MenuArtApproval>& approval);
 
 }  // namespace kdx

@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/json/error.hpp"
 #include "core/records/build_number.hpp"
 
 namespace kdx {
+
+class JsonReader;
+class JsonWriter;
 
 // One listed file of a pack: its archive path, declared size and lower-case SHA-256.
 struct ManifestFileEntry {
@@ -42,5 +47,25 @@ struct StageManifest {
 
   bool operator==(const StageManifest&) const = default;
 };
+
+// Reading. A record is an object (members in any order, unknown keys skipped) or an array of its
+// values in declaration order; the build number is read from its text form, and a text that is no
+// build number fails with the invalid-build-number message. No value is judged beyond its type.
+JsonStatus read_json_value(JsonReader& r, BuildNumber& out);
+JsonStatus read_json_value(JsonReader& r, ManifestFileEntry& out);
+JsonStatus read_json_value(JsonReader& r, StageManifest& out);
+JsonResult<BuildNumber> deserialize_build_number(JsonReader& r);
+JsonResult<StageManifest> visit_stage_manifest(JsonReader& r);
+// The bytes of "manifest.json": one manifest, then only white space.
+JsonResult<StageManifest> parse_stage_manifest(std::span<const std::uint8_t> bytes);
+
+// Writing. Absent optional members are left out, never written as null, so a written manifest
+// reads back equal.
+void serialize_build_number(JsonWriter& w, const BuildNumber& build);
+void serialize_manifest_file_entry(JsonWriter& w, const ManifestFileEntry& entry);
+void serialize_stage_manifest(JsonWriter& w, const StageManifest& manifest);
+void write_json_field_build_number(JsonWriter& w, std::string_view key, const BuildNumber& build);
+void write_json_field_manifest_files(JsonWriter& w, std::string_view key, std::span<const ManifestFileEntry> files);
+void write_json_field_manifest(JsonWriter& w, std::string_view key, const StageManifest& manifest);
 
 }  // namespace kdx

@@ -4,7 +4,12 @@
 #include <string_view>
 #include <variant>
 
+#include "core/json/error.hpp"
+
 namespace kdx {
+
+class JsonReader;
+class JsonWriter;
 
 // Signed by one of the official keys.
 struct OfficialVerified {
@@ -41,5 +46,14 @@ std::string_view signature_status_kind(const SignatureStatus& status);
 
 // OfficialVerified and CatalogVerified count as verified; the other two do not.
 bool signature_status_is_verified(const SignatureStatus& status);
+
+// Reading a stored status: an object tagged by "kind" (the tag anywhere among the members; the
+// variant's members all required, others ignored) or an array whose first element is the tag.
+JsonStatus read_json_value(JsonReader& r, SignatureStatus& out);
+JsonResult<SignatureStatus> deserialize_signature_status(JsonReader& r);
+
+// Writing: "kind" first, then the variant's members in order.
+void serialize_signature_status(JsonWriter& w, const SignatureStatus& status);
+void write_json_field_signature_status(JsonWriter& w, std::string_view key, const SignatureStatus& status);
 
 }  // namespace kdx

@@ -101,4 +101,12 @@ CoreResult<SignatureStatus> check_signature_file(const SignatureFile& record, st
   return CommunitySigned{record.signer, std::move(fingerprint)};
 }
 
+CoreResult<SignatureStatus> verify_signature_file(std::span<const std::uint8_t> signed_bytes,
+                                                  std::span<const std::uint8_t> record_bytes,
+                                                  std::span<const std::string> official_keys) {
+  const auto record = parse_signature_file(record_bytes);
+  if (!record) return tampered("malformed signature.sig JSON: " + record.error().message());
+  return check_signature_file(*record, signed_bytes, official_keys);
+}
+
 }  // namespace kdx

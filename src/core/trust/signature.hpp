@@ -19,6 +19,12 @@ namespace kdx {
 CoreResult<SignatureStatus> check_signature_file(const SignatureFile& record, std::span<const std::uint8_t> signed_bytes,
                                                  std::span<const std::string> official_keys);
 
+// Reads the signature record bytes and checks them as above; a reading failure is
+// "malformed signature.sig JSON: {reader message}".
+CoreResult<SignatureStatus> verify_signature_file(std::span<const std::uint8_t> signed_bytes,
+                                                  std::span<const std::uint8_t> record_bytes,
+                                                  std::span<const std::string> official_keys);
+
 // True when some listed key has the same length as `key` and equals it ignoring ASCII case.
 bool is_official_key(std::span<const std::string> official_keys, std::string_view key);
 

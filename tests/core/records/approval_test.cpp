@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/digest.hpp"
+#include "support/byte_span.hpp"
 
 namespace kdx {
 namespace {
@@ -121,12 +122,9 @@ TEST(MenuArtApproval, ValidationReportsTheFirstFailureInOrder) {
 
 TEST(MenuArtApproval, ContactSheetIsHeldAgainstItsDigest) {
   const std::string sheet = "\xFF\xD8\xFF\xE0 not decoded, only hashed";
-  const auto bytes = [](std::string_view s) {
-    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-  };
   MenuArtApproval a = valid_approval();
   a.contact_sheet_sha256 = sha256_hex(sheet);
-  EXPECT_TRUE(check_contact_sheet(a, bytes(sheet)));
+  EXPECT_TRUE(check_contact_sheet(a, test::byte_span(sheet)));
 
   const auto empty = check_contact_sheet(a, {});
   ASSERT_FALSE(empty);
@@ -134,7 +132,7 @@ TEST(MenuArtApproval, ContactSheetIsHeldAgainstItsDigest) {
 
   std::string changed = sheet;
   changed.back() ^= 1;
-  const auto mismatch = check_contact_sheet(a, bytes(changed));
+  const auto mismatch = check_contact_sheet(a, test::byte_span(changed));
   ASSERT_FALSE(mismatch);
   EXPECT_EQ(mismatch.error().text, "contact_sheet_menu_art.jpg SHA-256 mismatch: approval expects " +
                                        a.contact_sheet_sha256 + ", got " + sha256_hex(changed) +

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "base/digest.hpp"
+#include "support/byte_span.hpp"
 #include "support/test_keys.hpp"
 
 namespace kdx {
 namespace {
 
-std::span<const std::uint8_t> bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using test::byte_span;
 
 const std::string kManifest = "{\n  \"stage_id\": \"col_de_turini\"\n}";
 
@@ -25,11 +24,11 @@ TEST(SignatureCheck, OfficialOrCommunityByTheKeyList) {
   const auto community = test::test_key(2);
   const std::vector<std::string> keys = {official.public_hex()};
 
-  const auto a = check_signature_file(signed_record(official), bytes(kManifest), keys);
+  const auto a = check_signature_file(signed_record(official), byte_span(kManifest), keys);
   ASSERT_TRUE(a) << a.error().message();
   EXPECT_EQ(*a, SignatureStatus(OfficialVerified{"Test Signer", sha256_hex(official.public_key)}));
 
-  const auto b = check_signature_file(signed_record(community), bytes(kManifest), keys);
+  const auto b = check_signature_file(signed_record(community), byte_span(kManifest), keys);
   ASSERT_TRUE(b) << b.error().message();
   EXPECT_EQ(*b, SignatureStatus(CommunitySigned{"Test Signer", key_fingerprint(community.public_key)}));
 }
@@ -63,7 +62,7 @@ TEST(SignatureCheck, KeyTextFormsAndSignerLimits) {
   for (const auto& c : cases) {
     SignatureFile record = signed_record(key);
     c.change(record);
-    const auto status = check_signature_file(record, bytes(kManifest), keys);
+    const auto status = check_signature_file(record, byte_span(kManifest), keys);
     ASSERT_TRUE(status) << c.name << ": " << status.error().message();
     EXPECT_EQ(*status, c.expected) << c.name;
   }
@@ -128,7 +127,7 @@ TEST(SignatureCheck, EveryFaultInItsOrder) {
   for (const auto& c : cases) {
     SignatureFile record = signed_record(key);
     c.change(record);
-    const auto status = check_signature_file(record, bytes(kManifest), {});
+    const auto status = check_signature_file(record, byte_span(kManifest), {});
     ASSERT_FALSE(status) << c.name;
     EXPECT_EQ(status.error(), CoreError::signature_tampered(c.reason)) << c.name;
   }
@@ -140,12 +139,12 @@ TEST(SignatureCheck, AnyChangedByteOfTheSignedFileFails) {
   for (std::size_t i = 0; i < kManifest.size(); ++i) {
     std::string changed = kManifest;
     changed[i] = changed[i] == ' ' ? '\t' : ' ';
-    const auto status = check_signature_file(record, bytes(changed), {});
+    const auto status = check_signature_file(record, byte_span(changed), {});
     ASSERT_FALSE(status) << i;
     EXPECT_EQ(status.error().text, "Ed25519 cryptographic signature verification failed against manifest.json");
   }
   const std::string crlf = "{\r\n  \"stage_id\": \"col_de_turini\"\r\n}";
-  EXPECT_FALSE(check_signature_file(record, bytes(crlf), {}));
+  EXPECT_FALSE(check_signature_file(record, byte_span(crlf), {}));
 }
 
 // RFC 8032, section 7.1, test 1: the empty message.
@@ -158,7 +157,7 @@ TEST(SignatureCheck, Rfc8032TestOne) {
   const auto status = check_signature_file(record, {}, keys);
   ASSERT_TRUE(status) << status.error().message();
   EXPECT_TRUE(std::holds_alternative<OfficialVerified>(*status));
-  EXPECT_FALSE(check_signature_file(record, bytes("x"), keys));
+  EXPECT_FALSE(check_signature_file(record, byte_span("x"), keys));
 }
 
 TEST(SignatureCheck, OfficialKeyMatchIgnoresAsciiCaseOnly) {
