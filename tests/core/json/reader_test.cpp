@@ -286,6 +286,11 @@ TEST(JsonReader, UnknownValuesAreSkippedAtAnyDepthKnownOnesAreLimited) {
   EXPECT_EQ(sample_error(R"({"format_version":1,"name":"","x":)" + std::string(10000, '[') + "}"),
             "expected value at line 1 column 10035");
   EXPECT_EQ(sample_error(R"({"x":)" + std::string(10000, '{')), "key must be a string at line 1 column 7");
+  std::string objects;
+  for (int i = 0; i < 10000; ++i) objects += "{\"a\":";
+  objects += "null" + std::string(10000, '}');
+  EXPECT_EQ(sample_error(R"({"format_version":1,"name":"","x":)" + objects + "}"), "read");
+  EXPECT_EQ(value_error(objects), "recursion limit exceeded at line 1 column 636");
   EXPECT_EQ(value_error(ten_thousand), "recursion limit exceeded at line 1 column 128");
   EXPECT_EQ(value_error(std::string(10000, '{')), "key must be a string at line 1 column 2");
 

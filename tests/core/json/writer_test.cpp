@@ -53,6 +53,8 @@ TEST(JsonWriter, NestedObjectsAndArraysIndentTwoSpacesPerLevel) {
   w.end_array();
   write_json_field_string_list(w, "mod_files", std::vector<std::string>{"a.pak", "b.utoc"});
   write_json_field_opt_str(w, "sha256", std::nullopt);
+  write_json_field_opt_string_list(w, "legacy_replaces", std::nullopt);
+  write_json_field_opt_string_list(w, "also", std::vector<std::string>{});
   json_pretty_end_object(w);
   EXPECT_EQ(w.text(),
             "{\n"
@@ -74,7 +76,9 @@ TEST(JsonWriter, NestedObjectsAndArraysIndentTwoSpacesPerLevel) {
             "    \"a.pak\",\n"
             "    \"b.utoc\"\n"
             "  ],\n"
-            "  \"sha256\": null\n"
+            "  \"sha256\": null,\n"
+            "  \"legacy_replaces\": null,\n"
+            "  \"also\": []\n"
             "}");
 }
 
