@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "core/error.hpp"
 
 namespace kdx {
@@ -38,3 +40,18 @@ std::string format_build_number(const BuildNumber& build);
 std::strong_ordering compare_build_numbers(const BuildNumber& a, const BuildNumber& b);
 
 }  // namespace kdx
+
+// The display form of a build number: "{}" gives the text form; width and fill are ignored.
+template <>
+struct fmt::formatter<kdx::BuildNumber> {
+  constexpr auto parse(format_parse_context& ctx) {
+    auto it = ctx.begin();
+    while (it != ctx.end() && *it != '}') ++it;
+    return it;
+  }
+  template <typename Context>
+  auto format(const kdx::BuildNumber& build, Context& ctx) const {
+    const std::string text = kdx::format_build_number(build);
+    return std::copy(text.begin(), text.end(), ctx.out());
+  }
+};

@@ -34,6 +34,7 @@ TEST(BuildNumber, ParsesAndPrintsTheCanonicalForm) {
   ASSERT_TRUE(build) << build.error().message();
   EXPECT_EQ(*build, (BuildNumber{18, 2026, 12, 1, 20, 15}));
   EXPECT_EQ(format_build_number(*build), "b18-20261201-2015");
+  EXPECT_EQ(fmt::format("[{:>30}]", *build), "[b18-20261201-2015]");  // display form ignores width
 
   const auto feb31 = parse_build_number("b1-20260231-0000");  // no calendar check
   ASSERT_TRUE(feb31);

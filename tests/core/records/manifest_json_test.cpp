@@ -155,6 +155,7 @@ TEST(StageManifestJson, RefusesWithTheReaderMessage) {
       {kManifest.with("files", R"([["a",1]])"), "invalid length 2, expected struct ManifestFileEntry with 3 elements"},
       {kManifest.with("files", "{}"), "invalid type: map, expected a sequence"},
       {array14, "invalid length 14, expected struct StageManifest with 15 elements"},
+      {kArrayHead + ",[],0]", "trailing characters"},
       {kManifest.text() + " {}", "trailing characters"},
       {"\"manifest\"", "invalid type: string \"manifest\", expected struct StageManifest"},
   };

@@ -1,6 +1,3 @@
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +5,7 @@
 #include "core/json/reader.hpp"
 #include "core/trust/signature.hpp"
 #include "support/byte_span.hpp"
+#include "support/files.hpp"
 #include "support/json_members.hpp"
 #include "support/test_keys.hpp"
 #include "support/testdata.hpp"
@@ -80,20 +78,12 @@ TEST(SignatureFileVerification, CatalogFailuresStillNameTheManifest) {
             "against manifest.json");
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-// Every Wycheproof Ed25519 vector, wrapped in a signature record: the valid ones verify as a
-// community signature, the invalid ones are tampered. libsodium judges the key more strictly
-// than "decodes to a curve point" (it refuses small-order and mixed-order keys and
-// non-canonical encodings); no vector of this file depends on that.
-TEST(SignatureFileVerification, WycheproofVectors) {
-  KDX_REQUIRE_TESTDATA("wycheproof_ed25519_test.json");
-  const std::string text = read_file(test::testdata_dir() / "wycheproof_ed25519_test.json");
+// Runs every vector of a Wycheproof Ed25519 file, wrapped in a signature record: the valid ones
+// verify as a community signature, the invalid ones are tampered. libsodium judges the key more
+// strictly than "decodes to a curve point" (it refuses small-order and mixed-order keys and
+// non-canonical encodings); no vector of these files depends on that.
+void run_wycheproof(std::string_view file) {
+  const std::string text = test::read_text_file(test::testdata_dir() / file);
   JsonReader reader(text);
   const auto root = reader.read_value();
   ASSERT_TRUE(root) << root.error().message();
@@ -101,28 +91,39 @@ TEST(SignatureFileVerification, WycheproofVectors) {
   ASSERT_TRUE(groups);
   std::size_t valid = 0, invalid = 0;
   for (const JsonValue& group : groups->items) {
-    const std::string& public_key = group.find("publicKey")->find("pk")->text;
+    const JsonValue* key = group.find("publicKey") ? group.find("publicKey") : group.find("key");
+    ASSERT_TRUE(key && key->find("pk"));
     for (const JsonValue& vector : group.find("tests")->items) {
       const std::string record = fmt::format(
           R"({{"format_version":1,"algorithm":"ed25519","signer":"wycheproof","public_key":"{}","signature":"{}"}})",
-          public_key, vector.find("sig")->text);
+          key->find("pk")->text, vector.find("sig")->text);
       const auto message = from_hex(vector.find("msg")->text);
       ASSERT_TRUE(message);
       const auto status = verify_signature_file(*message, byte_span(record), {});
       const auto id = vector.find("tcId")->unsigned_value;
       if (vector.find("result")->text == "valid") {
         ++valid;
-        EXPECT_TRUE(status && std::holds_alternative<CommunitySigned>(*status)) << "tcId " << id;
+        EXPECT_TRUE(status && std::holds_alternative<CommunitySigned>(*status)) << file << " tcId " << id;
       } else {
         ++invalid;
-        ASSERT_FALSE(status) << "tcId " << id;
-        EXPECT_EQ(status.error().kind, CoreError::Kind::SignatureTampered) << "tcId " << id;
+        ASSERT_FALSE(status) << file << " tcId " << id;
+        EXPECT_EQ(status.error().kind, CoreError::Kind::SignatureTampered) << file << " tcId " << id;
       }
     }
   }
-  EXPECT_EQ(valid + invalid, root->find("numberOfTests")->unsigned_value);
+  EXPECT_EQ(valid + invalid, root->find("numberOfTests")->unsigned_value) << file;
   EXPECT_GT(valid, 0u);
   EXPECT_GT(invalid, 0u);
+}
+
+TEST(SignatureFileVerification, WycheproofVectors) {
+  KDX_REQUIRE_TESTDATA("wycheproof_ed25519_test.json");
+  run_wycheproof("wycheproof_ed25519_test.json");
+}
+
+TEST(SignatureFileVerification, WycheproofLegacyVectors) {
+  KDX_REQUIRE_TESTDATA("wycheproof_eddsa_test_legacy.json");
+  run_wycheproof("wycheproof_eddsa_test_legacy.json");
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "base/digest.hpp"
+#include "base/hex.hpp"
 #include "support/byte_span.hpp"
 #include "support/test_keys.hpp"
 
@@ -68,6 +70,18 @@ TEST(SignatureCheck, KeyTextFormsAndSignerLimits) {
   }
 }
 
+const std::string kOrderReason =
+    "invalid Ed25519 public key: signature error: Edwards point has small order, lies outside the prime-order "
+    "subgroup or is not canonical";
+
+// A curve point outside the prime-order subgroup: the key plus a point of order 8.
+std::string mixed_order_key(const test::TestKey& key) {
+  const auto order8 = *from_hex("c7176a703d4dd84fba3c0b760d10670f2a2053fa2c39ccc64ec7fd7792ac037a");
+  std::array<std::uint8_t, 32> sum{};
+  EXPECT_EQ(crypto_core_ed25519_add(sum.data(), key.public_key.data(), order8.data()), 0);
+  return to_hex(sum);
+}
+
 TEST(SignatureCheck, EveryFaultInItsOrder) {
   const auto key = test::test_key(3);
   const std::string sig = test::sign_hex(key, kManifest);
@@ -105,9 +119,8 @@ TEST(SignatureCheck, EveryFaultInItsOrder) {
       {"key of 66 digits", [](auto& r) { r.public_key += "00"; }, "public_key in signature.sig must be 32 bytes"},
       {"key that is no curve point", [&](auto& r) { r.public_key = not_a_point; },
        "invalid Ed25519 public key: signature error: Cannot decompress Edwards point"},
-      {"key of small order", [&](auto& r) { r.public_key = small_order; },
-       "invalid Ed25519 public key: signature error: Edwards point has small order, lies outside the prime-order "
-       "subgroup or is not canonical"},
+      {"key of small order", [&](auto& r) { r.public_key = small_order; }, kOrderReason},
+      {"key with a torsion component", [&](auto& r) { r.public_key = mixed_order_key(key); }, kOrderReason},
       {"key checked before the signature text",
        [](auto& r) {
          r.public_key.resize(62);
