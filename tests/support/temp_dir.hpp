@@ -9,8 +9,6 @@ namespace kdx::test {
 class TempDir {
  public:
   TempDir();
-  // A fresh folder inside `parent`.
-  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -1,0 +1,92 @@
+#include "core/trust/catalog_cache.hpp"
+
+#include <mutex>
+
+#include "base/file.hpp"
+#include "base/sibling.hpp"
+#include "core/manager/atomic_file.hpp"
+#include "core/trust/catalog.hpp"
+
+namespace kdx {
+
+namespace {
+
+// Serialises reading and replacing the cached pair within the process, so a reader never
+// takes a new catalog with an old signature.
+std::mutex& cache_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::filesystem::path catalog_path(const std::filesystem::path& folder) { return folder / kTrustCatalogFile; }
+std::filesystem::path signature_path(const std::filesystem::path& folder) { return folder / kTrustCatalogSignatureFile; }
+
+// The whole file when it holds at most `max_bytes`; reading stops one byte past the limit.
+std::optional<Bytes> read_file_bounded(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  auto file = InputFile::open(path);
+  if (!file) return std::nullopt;
+  Bytes bytes;
+  std::uint8_t buffer[16384];
+  for (;;) {
+    auto n = file->read(buffer);
+    if (!n) return std::nullopt;
+    if (*n == 0) return bytes;
+    if (*n > max_bytes - bytes.size()) return std::nullopt;
+    bytes.insert(bytes.end(), buffer, buffer + *n);
+  }
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// Renames the new catalog, then the new signature, over the cached pair. When the second rename
+// fails, the old catalog is put back from a hard link taken beforehand, so the cache keeps a
+// matching pair (and its revocations) rather than a new catalog under an old signature.
+bool rename_pair_into_place(const std::filesystem::path& folder, const std::filesystem::path& new_catalog,
+                            const std::filesystem::path& new_signature) {
+  auto catalog = catalog_path(folder);
+  auto backup = backup_sibling_path(catalog);
+  std::error_code ec;
+  std::filesystem::create_hard_link(catalog, backup, ec);
+  bool kept_old = !ec;
+  std::filesystem::rename(new_catalog, catalog, ec);
+  if (!ec) std::filesystem::rename(new_signature, signature_path(folder), ec);
+  if (ec && kept_old) {
+    std::error_code ignored;
+    std::filesystem::rename(backup, catalog, ignored);
+  }
+  remove_quietly(backup);
+  return !ec;
+}
+
+}  // namespace
+
+std::optional<CatalogPair> read_catalog_pair(const std::filesystem::path& trust_folder) {
+  std::lock_guard hold(cache_lock());
+  auto catalog = read_file_bounded(catalog_path(trust_folder), kTrustCatalogMaxBytes);
+  if (!catalog) return std::nullopt;
+  auto signature = read_file_bounded(signature_path(trust_folder), kTrustCatalogSignatureMaxBytes);
+  if (!signature) return std::nullopt;
+  return CatalogPair{std::move(*catalog), std::move(*signature)};
+}
+
+bool replace_catalog_pair(const std::filesystem::path& trust_folder, std::span<const std::uint8_t> catalog,
+                          std::span<const std::uint8_t> signature) {
+  auto new_catalog = write_verified_sibling(catalog_path(trust_folder), catalog);
+  if (!new_catalog) return false;
+  auto new_signature = write_verified_sibling(signature_path(trust_folder), signature);
+  if (!new_signature) {
+    remove_quietly(new_catalog->path);
+    return false;
+  }
+  std::lock_guard hold(cache_lock());
+  bool replaced = rename_pair_into_place(trust_folder, new_catalog->path, new_signature->path);
+  remove_quietly(new_catalog->path);
+  remove_quietly(new_signature->path);
+  // Both renames must survive a power cut, not only the data.
+  return sync_folder(trust_folder).has_value() && replaced;
+}
+
+}  // namespace kdx
