@@ -7,6 +7,7 @@
 
 #include "base/cursor.hpp"
 #include "base/text.hpp"
+#include "registry/iostore.hpp"
 #include "registry/name_hash.hpp"
 #include "support/testdata.hpp"
 
@@ -224,6 +225,38 @@ TEST(ZenPackage, RefusesRealMultiExportPackage) {
   auto result = ZenPackage::parse(bytes);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), RegistryError::unsupported("expected single 72-byte ExportMap entry, got 648 bytes"));
+}
+
+}  // namespace
+}  // namespace kdx
+
+namespace kdx {
+namespace {
+
+// Cooked DataTable packages of a real engine build (5.8) parse, and write back byte for byte.
+TEST(ZenPackageRealData, DataTablePackagesWriteBackUnchanged) {
+  constexpr const char* kContainer =
+      "ue/CUE4Parse_UE5_8/IoStore/Unversioned/Uncompressed/CUE4ParseFixtures-Minimal-Uncompressed-Windows.utoc";
+  KDX_REQUIRE_TESTDATA(kContainer);
+  auto container = IoStoreContainer::open(test::testdata_dir() / kContainer);
+  ASSERT_TRUE(container) << container.error().message();
+  for (const char* name : {"/Game/Fixtures/DataTables/DT_AllProperties", "/Game/Fixtures/DataTables/DT_Overrides"}) {
+    SCOPED_TRACE(name);
+    auto bytes = container->read_chunk(ChunkId::make(compute_package_id(name), ChunkType::ExportBundleData));
+    ASSERT_TRUE(bytes) << bytes.error().message();
+    auto package = ZenPackage::parse(*bytes);
+    ASSERT_TRUE(package) << package.error().message();
+    EXPECT_EQ(*package->write(), *bytes);
+
+    const std::uint32_t added = package->intern_name("KdxAddedRow");
+    auto again = ZenPackage::parse(*package->write());
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(again->names, package->names);
+    EXPECT_EQ(again->export_data, package->export_data);
+    EXPECT_EQ(again->summary[5], package->summary[5] + 11 + 9);
+    const Bytes rewritten = *again->write();
+    EXPECT_EQ(*Cursor(rewritten, 76 + 8 * added).u64_le(), hash_fname("KdxAddedRow"));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include "registry/stock_tables.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "registry/unversioned.hpp"
+
+namespace kdx {
+
+namespace {
+
+// The text of a row name when a lookup may consider it: number 0 and an index inside the NameMap.
+const std::string* row_name_text(const ZenPackage& package, FName name) {
+  if (name.number != 0 || name.index >= package.names.size()) return nullptr;
+  return &package.names[name.index];
+}
+
+const DataTableRow* find_row(const MenuTable& table, std::string_view name) {
+  for (const DataTableRow& row : table.datatable.rows) {
+    const std::string* text = row_name_text(table.package, row.name);
+    if (text && eq_ignore_ascii_case(*text, name)) return &row;
+  }
+  return nullptr;
+}
+
+bool holds_every_menu_table(const std::filesystem::path& utoc) {
+  auto container = IoStoreContainer::open(utoc);
+  if (!container) return false;
+  return std::all_of(MENU_TABLES.begin(), MENU_TABLES.end(),
+                     [&](const MenuTableSpec& spec) { return container->has_chunk(menu_table_chunk_id(spec)); });
+}
+
+}  // namespace
+
+bool MenuTable::has_row(std::string_view name) const { return find_row(*this, name) != nullptr; }
+
+RegistryResult<StructFields> MenuTable::clone_template_row(std::string_view name) const {
+  const DataTableRow* row = find_row(*this, name);
+  if (!row) return tl::unexpected(RegistryError::template_row_not_found(std::string(name), std::string(spec->name)));
+  return row->fields;  // copying a field list is deep
+}
+
+RegistryResult<void> MenuTable::add_row(std::string_view name, StructFields fields) {
+  if (has_row(name)) return tl::unexpected(RegistryError::duplicate_row(std::string(name), std::string(spec->name)));
+  datatable.rows.push_back(DataTableRow{FName{package.intern_name(name), 0}, std::move(fields)});
+  return {};
+}
+
+ChunkId menu_table_chunk_id(const MenuTableSpec& spec) {
+  return ChunkId::make(spec.package_id, ChunkType::ExportBundleData);
+}
+
+bool has_utoc_extension(const std::filesystem::path& path) {
+  const std::string extension = path.extension().string();  // with its dot, empty when there is none
+  return extension.size() == 5 && is_valid_utf8(extension) && eq_ignore_ascii_case(extension.substr(1), "utoc");
+}
+
+RegistryResult<std::filesystem::path> find_stock_container(const std::filesystem::path& paks_folder) {
+  std::error_code ec;
+  const std::filesystem::path preferred = paks_folder / kPreferredStockContainer;
+  if (std::filesystem::exists(preferred, ec) && holds_every_menu_table(preferred)) return preferred;
+
+  const auto not_found = [&] {
+    return tl::unexpected(RegistryError::unsupported(
+        fmt::format("could not find stock pakchunk containing all 9 menu DataTables in {}", paks_folder.string())));
+  };
+  std::vector<std::filesystem::path> candidates;
+  std::filesystem::directory_iterator it(paks_folder, ec);
+  if (ec) return not_found();
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    if (has_utoc_extension(it->path())) candidates.push_back(it->path());
+  std::sort(candidates.begin(), candidates.end());
+  for (const auto& candidate : candidates)
+    if (holds_every_menu_table(candidate)) return candidate;
+  return not_found();
+}
+
+RegistryResult<MenuTable> load_stock_table(const IoStoreContainer& container, const PackageImportMap& imports,
+                                           std::size_t index) {
+  const MenuTableSpec& spec = MENU_TABLES.at(index);
+  const Bytes bytes = KDX_TRY(container.read_chunk(menu_table_chunk_id(spec)));
+  MenuTable table;
+  table.package = KDX_TRY(ZenPackage::parse(bytes));
+  table.datatable = KDX_TRY(read_datatable_export(table.package.export_data, spec.schema));
+  if (auto found = imports.find(spec.package_id); found != imports.end()) table.imported_package_ids = found->second;
+  table.spec = &spec;
+  return table;
+}
+
+std::optional<std::string> lowercase_name_at(const ZenPackage& package, FName name) {
+  const std::string* text = row_name_text(package, name);
+  if (!text) return std::nullopt;
+  return ascii_lowercase(*text);
+}
+
+}  // namespace kdx
