@@ -28,12 +28,13 @@ bool sodium_ready() {
 }
 
 // Why `text` is not hexadecimal, quoting the whole offending character (never a lone byte of a
-// multi-byte one: every byte before it is an ASCII digit, so it starts a character).
+// multi-byte one: every byte before it is an ASCII digit, so it starts a character; a broken
+// sequence is quoted as U+FFFD).
 std::string hex_reason(std::string_view text, const HexError& error) {
   if (error.kind == HexError::Kind::OddLength) return error.message();
   std::size_t end = error.index;
   next_code_point(text, end);
-  return fmt::format("Invalid character '{}' at position {}", text.substr(error.index, end - error.index),
+  return fmt::format("Invalid character '{}' at position {}", utf8_lossy(text.substr(error.index, end - error.index)),
                      error.index);
 }
 

@@ -115,6 +115,8 @@ TEST(SignatureCheck, EveryFaultInItsOrder) {
        "invalid public_key hex in signature.sig: Invalid character 'g' at position 5"},
       {"key with a multi-byte character", [](auto& r) { r.public_key = " 00\xC3\xA9" + r.public_key.substr(4); },
        "invalid public_key hex in signature.sig: Invalid character '\xC3\xA9' at position 2"},
+      {"key with a broken UTF-8 sequence", [](auto& r) { r.public_key = "0\xC3" + r.public_key.substr(2); },
+       "invalid public_key hex in signature.sig: Invalid character '\xEF\xBF\xBD' at position 1"},
       {"key of 62 digits", [](auto& r) { r.public_key.resize(62); }, "public_key in signature.sig must be 32 bytes"},
       {"key of 66 digits", [](auto& r) { r.public_key += "00"; }, "public_key in signature.sig must be 32 bytes"},
       {"key that is no curve point", [&](auto& r) { r.public_key = not_a_point; },
