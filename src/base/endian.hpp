@@ -32,6 +32,15 @@ inline void push_f32_le(Bytes& out, float v) { push_u32_le(out, std::bit_cast<st
 inline void push_f64_le(Bytes& out, double v) { push_u64_le(out, std::bit_cast<std::uint64_t>(v)); }
 inline void push_bytes(Bytes& out, std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
+// Reads 4 or 8 bytes at `at`, least significant first; the caller has checked that they are there.
+inline std::uint32_t load_u32_le(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+         (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+inline std::uint64_t load_u64_le(std::span<const std::uint8_t> b, std::size_t at) {
+  return load_u32_le(b, at) | (static_cast<std::uint64_t>(load_u32_le(b, at + 4)) << 32);
+}
+
 // Overwrites 4 bytes at `offset` (which the caller has already written) with `v`, least significant first.
 inline void patch_u32_le(Bytes& out, std::size_t offset, std::uint32_t v) {
   for (std::size_t i = 0; i < 4; ++i) out[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));

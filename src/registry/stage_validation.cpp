@@ -1,11 +1,17 @@
 #include "registry/stage_validation.hpp"
 
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
+#include "base/cursor.hpp"
+#include "base/endian.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "registry/container_writer.hpp"
 
 namespace kdx {
 
@@ -20,8 +26,7 @@ tl::unexpected<RegistryError> layout(std::string phrase) {
 RegistryResult<std::uint32_t> read_u32(std::span<const std::uint8_t> bytes, std::size_t& pos) {
   if (pos > std::numeric_limits<std::size_t>::max() - 4) return layout("directory index offset overflow");
   if (bytes.size() < 4 || pos > bytes.size() - 4) return layout("truncated directory index u32");
-  std::uint32_t v = static_cast<std::uint32_t>(bytes[pos]) | (static_cast<std::uint32_t>(bytes[pos + 1]) << 8) |
-                    (static_cast<std::uint32_t>(bytes[pos + 2]) << 16) | (static_cast<std::uint32_t>(bytes[pos + 3]) << 24);
+  std::uint32_t v = load_u32_le(bytes, pos);
   pos += 4;
   return v;
 }
@@ -164,6 +169,134 @@ RegistryResult<StageDirectoryIndex> validate_directory_index(std::span<const std
   IndexTables tables = KDX_TRY(read_tables(bytes, p));
   index.files = KDX_TRY(walk(tables));
   return index;
+}
+
+}  // namespace kdx
+
+namespace kdx {
+
+namespace {
+
+constexpr std::uint32_t PAK_MAGIC = 0x5A6F12E1;
+constexpr std::array<std::size_t, 5> PAK_FOOTER_SIZES = {204, 221, 196, 195, 164};
+
+tl::unexpected<RegistryError> bad(std::string phrase) { return tl::unexpected(RegistryError::unsupported(std::move(phrase))); }
+
+// Position of the directory index (the end of the method names), with the header's counts.
+RegistryResult<std::uint64_t> names_end(const UtocHeader& h) {
+  std::uint64_t blocks_start = kUtocHeaderSize + 22ull * h.entry_count + 4ull * h.perfect_hash_seed_count +
+                               4ull * h.chunks_without_perfect_hash_count + 12ull * h.compressed_block_count;
+  std::uint64_t names = std::uint64_t{h.compression_method_count} * h.compression_method_name_length;
+  if (names > std::numeric_limits<std::uint64_t>::max() - blocks_start) return bad("utoc offset overflow");
+  return blocks_start + names;
+}
+
+RegistryResult<void> check_stage_header(const UtocHeader& h) {
+  if (h.version != kUtocVersion) return bad(fmt::format("unsupported utoc version {} (expected {})", h.version, kUtocVersion));
+  if (h.block_entry_size != 12 || h.header_size != kUtocHeaderSize)
+    return bad(fmt::format("unexpected utoc header_size={} block_entry_size={}", h.header_size, h.block_entry_size));
+  if (h.compression_block_size == 0) return bad("utoc compression_block_size must be > 0");
+  if (h.entry_count == 0) return bad("utoc entry_count is 0 (empty container rejected)");
+  if (h.container_flags & CONTAINER_FLAG_ENCRYPTED) return bad("encrypted .utoc containers are forbidden by stage sandbox");
+  if (!(h.container_flags & CONTAINER_FLAG_INDEXED))
+    return bad("unindexed .utoc containers (missing CONTAINER_FLAG_INDEXED) are forbidden by stage sandbox");
+  if (h.dir_index_size == 0) return bad("utoc dir_index_size is 0 (missing directory index rejected)");
+  return {};
+}
+
+// The TOC tables up to the method names; every byte is known to be present.
+void decode_tables(std::span<const std::uint8_t> utoc, const UtocHeader& h, StageUtocInfo& info) {
+  Cursor c(utoc, kUtocHeaderSize);
+  info.chunk_ids.resize(h.entry_count);
+  for (auto& id : info.chunk_ids) std::copy_n(c.bytes(12)->begin(), 12, id.bytes.begin());
+  info.offsets_and_lengths.resize(h.entry_count);
+  for (auto& ol : info.offsets_and_lengths) ol = {*c.u40_be(), *c.u40_be()};
+  (void)c.skip(4ull * h.perfect_hash_seed_count + 4ull * h.chunks_without_perfect_hash_count);
+  info.compression_blocks.resize(h.compressed_block_count);
+  for (auto& b : info.compression_blocks)
+    b = {*c.u40_le(), *c.u24_le(), *c.u24_le(), *c.u8()};
+  // Names of no bytes are all empty, which is what a missing name reads as too; only names that
+  // take bytes are kept, so their count is bounded by the bytes present.
+  if (h.compression_method_name_length == 0) return;
+  for (std::uint32_t m = 0; m < h.compression_method_count; ++m) {
+    auto raw = *c.bytes(h.compression_method_name_length);
+    auto text = std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size());
+    info.compression_methods.push_back(utf8_lossy(text.substr(0, text.find('\0'))));
+  }
+}
+
+struct PakIndex {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::size_t footer = 0;  // where the footer begins
+};
+
+// One footer layout at `d`: none when it does not match, an error when its index is encrypted.
+RegistryResult<std::optional<PakIndex>> try_pak_footer(std::span<const std::uint8_t> pak, std::size_t d) {
+  const std::size_t len = pak.size();
+  if (d + 24 <= len && load_u32_le(pak, d) == PAK_MAGIC) {
+    if (d > 0 && pak[d - 1] != 0) return bad("encrypted .pak index is forbidden");
+    std::uint32_t version = load_u32_le(pak, d + 4);
+    if (version >= 8 && version <= 11) return PakIndex{load_u64_le(pak, d + 8), load_u64_le(pak, d + 16), d};
+  }
+  if (d + 41 <= len && load_u32_le(pak, d + 17) == PAK_MAGIC) {
+    if (pak[d + 16] != 0) return bad("encrypted .pak index is forbidden");
+    std::uint32_t version = load_u32_le(pak, d + 21);
+    if (version >= 8 && version <= 11) return PakIndex{load_u64_le(pak, d + 25), load_u64_le(pak, d + 33), d};
+  }
+  return std::optional<PakIndex>();
+}
+
+RegistryResult<void> check_pak_primary_index(std::span<const std::uint8_t> pak, const PakIndex& index) {
+  const std::uint64_t o = index.offset, s = index.size;
+  if (!(s > 7 && o <= std::numeric_limits<std::uint64_t>::max() - s && o + s <= index.footer))
+    return bad("invalid .pak primary index bounds");
+  auto m = static_cast<std::int32_t>(load_u32_le(pak, o));
+  if (m == std::numeric_limits<std::int32_t>::min()) return bad("invalid .pak mount point length");
+  std::uint64_t mount_bytes = m >= 0 ? static_cast<std::uint64_t>(m) : std::min<std::uint64_t>(2ull * -static_cast<std::int64_t>(m), 2147483647);
+  if (s < mount_bytes + 8) return bad("truncated .pak primary index");
+  auto files = static_cast<std::int32_t>(load_u32_le(pak, o + 4 + mount_bytes));
+  if (files != 0)
+    return bad(fmt::format(".pak contains {} mounted file(s); stage .pak must be an empty 0-file stub", files));
+  return {};
+}
+
+}  // namespace
+
+RegistryResult<StageUtocInfo> validate_stage_utoc(std::span<const std::uint8_t> utoc) {
+  if (utoc.size() < kUtocHeaderSize) return bad("utoc shorter than 144-byte header");
+  if (!std::equal(kUtocMagic.begin(), kUtocMagic.end(), utoc.begin())) return bad("invalid utoc magic");
+  Cursor cursor(utoc);
+  UtocHeader header = *read_utoc_header(cursor);
+  KDX_TRY(check_stage_header(header));
+  std::uint64_t index_start = KDX_TRY(names_end(header));
+  if (header.dir_index_size > std::numeric_limits<std::uint64_t>::max() - index_start) return bad("utoc dir_index overflow");
+  if (utoc.size() < index_start + header.dir_index_size) return bad("truncated utoc directory index");
+
+  StageUtocInfo info;
+  decode_tables(utoc, header, info);
+  auto index = KDX_TRY(validate_directory_index(utoc.subspan(index_start, header.dir_index_size)));
+  if (index.files.empty()) return bad("utoc directory index contains zero files (rejected)");
+  info.mount_point = std::move(index.mount_point);
+  info.files = std::move(index.files);
+  info.container_id = header.container_id;
+  info.compression_block_size = header.compression_block_size;
+  info.partition_size = header.partition_size;
+  info.container_flags = header.container_flags;
+  return info;
+}
+
+RegistryResult<void> check_empty_pak_stub(std::span<const std::uint8_t> pak) {
+  const std::size_t len = pak.size();
+  if (len > MAX_STAGE_PAK_BYTES)
+    return bad(fmt::format(".pak exceeds maximum empty stub size ({} > {} bytes)", len, MAX_STAGE_PAK_BYTES));
+  if (std::equal(pak.begin(), pak.end(), EMPTY_PAK_STUB_347.begin(), EMPTY_PAK_STUB_347.end())) return {};
+  for (std::size_t footer : PAK_FOOTER_SIZES) {
+    if (footer > len) continue;
+    auto index = KDX_TRY(try_pak_footer(pak, len - footer));
+    if (index) return check_pak_primary_index(pak, *index);
+  }
+  return bad(".pak is not a valid empty UE5 Pak stub (expected EMPTY_PAK_STUB_347 or 0-entry unencrypted UE Pak)");
 }
 
 }  // namespace kdx

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "registry/error.hpp"
+#include "registry/iostore.hpp"
 
 namespace kdx {
 
@@ -38,5 +39,28 @@ RegistryResult<std::string> read_dir_index_fstring(std::span<const std::uint8_t>
 // Parses a directory index defensively and walks its tree without recursion, with a depth limit
 // and cycle detection; every file path it reaches, in walk order.
 RegistryResult<StageDirectoryIndex> validate_directory_index(std::span<const std::uint8_t> bytes);
+
+// What the payload sandbox and the package audit need of a stage's `.utoc`.
+struct StageUtocInfo {
+  std::vector<ChunkId> chunk_ids;                    // in TOC order
+  std::vector<OffsetAndLength> offsets_and_lengths;  // in TOC order
+  std::vector<CompressionBlock> compression_blocks;
+  std::vector<std::string> compression_methods;
+  std::string mount_point;
+  std::vector<StageUtocFile> files;  // the directory index, in walk order
+  std::uint64_t container_id = 0;
+  std::uint32_t compression_block_size = 0;
+  std::uint64_t partition_size = 0;
+  std::uint8_t container_flags = 0;
+};
+
+// Parses a stage's `.utoc` far more strictly than the container reader: one unencrypted, indexed,
+// non-empty container whose directory index is present and sound.
+RegistryResult<StageUtocInfo> validate_stage_utoc(std::span<const std::uint8_t> utoc);
+
+inline constexpr std::size_t MAX_STAGE_PAK_BYTES = 65536;
+
+// A stage's `.pak` must mount no file: the fixed empty stub, or an unencrypted pak of 0 entries.
+RegistryResult<void> check_empty_pak_stub(std::span<const std::uint8_t> pak);
 
 }  // namespace kdx

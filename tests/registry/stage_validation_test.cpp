@@ -2,40 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "base/endian.hpp"
+#include "registry/container_writer.hpp"
+#include "support/stage_container.hpp"
+#include "support/utoc_builder.hpp"
 
 namespace kdx {
 namespace {
 
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
+constexpr std::uint32_t NONE = test::RawDirectoryIndex::NONE;
+using RawIndex = test::RawDirectoryIndex;
 
 void push_fstring(Bytes& out, std::string_view text) {
   push_i32_le(out, static_cast<std::int32_t>(text.size() + 1));
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0);
 }
-
-// A directory index written field by field, so tests can make it as broken as they like.
-struct RawIndex {
-  std::string mount = "../../../";
-  std::vector<std::array<std::uint32_t, 4>> dirs;   // name, first_child, next_sibling, first_file
-  std::vector<std::array<std::uint32_t, 3>> files;  // name, next_file, toc_index
-  std::vector<std::string> strings;
-
-  Bytes bytes() const {
-    Bytes out;
-    push_fstring(out, mount);
-    push_u32_le(out, static_cast<std::uint32_t>(dirs.size()));
-    for (auto& d : dirs)
-      for (auto v : d) push_u32_le(out, v);
-    push_u32_le(out, static_cast<std::uint32_t>(files.size()));
-    for (auto& f : files)
-      for (auto v : f) push_u32_le(out, v);
-    push_u32_le(out, static_cast<std::uint32_t>(strings.size()));
-    for (auto& s : strings) push_fstring(out, s);
-    return out;
-  }
-};
 
 // acr/Content with two folders: Data holds A and C, UI holds B.
 RawIndex sample() {
@@ -167,6 +152,117 @@ TEST(StageDirectoryIndex, FStrings) {
   push_i32_le(invalid_utf8, 1);
   invalid_utf8.push_back(0xFF);
   EXPECT_EQ(read(invalid_utf8), "\xef\xbf\xbd@5");
+}
+
+// A stage .utoc built from the fixture, with its header bent by `bend`.
+std::string utoc_failure(const std::function<void(UtocHeader&)>& bend, Bytes* bytes_out = nullptr) {
+  auto container = test::build_stage_container(test::stage_container_spec());
+  Bytes utoc = container.utoc;
+  Cursor c(utoc);
+  UtocHeader h = *read_utoc_header(c);
+  bend(h);
+  Bytes header;
+  push_utoc_header(header, h);
+  std::copy(header.begin(), header.end(), utoc.begin());
+  if (bytes_out) *bytes_out = utoc;
+  auto r = validate_stage_utoc(utoc);
+  return r ? "ok" : r.error().detail;
+}
+
+TEST(StageUtoc, FixtureContainerPasses) {
+  auto container = test::build_stage_container(test::stage_container_spec());
+  auto info = validate_stage_utoc(container.utoc);
+  ASSERT_TRUE(info.has_value()) << info.error().message();
+  EXPECT_EQ(info->chunk_ids.size(), 2u);
+  EXPECT_EQ(info->mount_point, "../../../");
+  ASSERT_EQ(info->files.size(), 1u);
+  EXPECT_EQ(info->files[0].path, "acr/Content/kdx/r/s/Maps/Stage.umap");
+  EXPECT_EQ(info->compression_block_size, 0x10000u);
+  EXPECT_EQ(info->container_flags, CONTAINER_FLAG_INDEXED);
+  EXPECT_EQ(info->offsets_and_lengths[1].offset, 0x10000u);
+  EXPECT_EQ(info->compression_blocks[1].offset, info->offsets_and_lengths[0].length);
+}
+
+TEST(StageUtoc, HeaderRulesInOrder) {
+  struct Case {
+    std::string name;
+    std::function<void(UtocHeader&)> bend;
+    std::string phrase;
+  };
+  const Case cases[] = {
+      {"version", [](auto& h) { h.version = 7; h.entry_count = 0; }, "unsupported utoc version 7 (expected 8)"},
+      {"header size", [](auto& h) { h.header_size = 150; }, "unexpected utoc header_size=150 block_entry_size=12"},
+      {"block entry", [](auto& h) { h.block_entry_size = 16; }, "unexpected utoc header_size=144 block_entry_size=16"},
+      {"block size", [](auto& h) { h.compression_block_size = 0; }, "utoc compression_block_size must be > 0"},
+      {"empty", [](auto& h) { h.entry_count = 0; }, "utoc entry_count is 0 (empty container rejected)"},
+      {"encrypted first", [](auto& h) { h.container_flags = 10; }, "encrypted .utoc containers are forbidden by stage sandbox"},
+      {"unindexed", [](auto& h) { h.container_flags = 0; },
+       "unindexed .utoc containers (missing CONTAINER_FLAG_INDEXED) are forbidden by stage sandbox"},
+      {"no index", [](auto& h) { h.dir_index_size = 0; }, "utoc dir_index_size is 0 (missing directory index rejected)"},
+      {"overflow", [](auto& h) { h.entry_count = 0xFFFFFFFF; h.compression_method_count = 0xFFFFFFFF; h.compression_method_name_length = 0xFFFFFFFF; },
+       "utoc offset overflow"},
+      {"truncated", [](auto& h) { h.dir_index_size += 1000; }, "truncated utoc directory index"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utoc_failure(c.bend), c.phrase) << c.name;
+  EXPECT_EQ(utoc_failure([](auto&) {}), "ok");
+}
+
+TEST(StageUtoc, ShortOrForeignBytes) {
+  EXPECT_EQ(validate_stage_utoc(Bytes(143, 0)).error().detail, "utoc shorter than 144-byte header");
+  EXPECT_EQ(validate_stage_utoc(Bytes(200, 0)).error().detail, "invalid utoc magic");
+}
+
+TEST(StageUtoc, IndexWithoutReachableFilesIsRefused) {
+  test::UtocFixture utoc;
+  utoc.header.container_flags = CONTAINER_FLAG_INDEXED;
+  utoc.entries.push_back({ChunkId::make(1, ChunkType::ExportBundleData), {0, 1}});
+  RawIndex index;
+  index.strings = {"a"};
+  index.dirs = {{NONE, NONE, NONE, NONE}, {0, NONE, NONE, 0}};  // the file hangs off an unreachable folder
+  index.files = {{0, NONE, 0}};
+  utoc.directory_index = index.bytes();
+  EXPECT_EQ(validate_stage_utoc(utoc.build()).error().detail, "utoc directory index contains zero files (rejected)");
+}
+
+// A 0-file pak of version `version` with an index at offset 0, footer layout A of 221 bytes.
+Bytes hand_pak(std::uint32_t version, std::int32_t files, std::uint8_t encrypted = 0) {
+  Bytes pak;
+  push_i32_le(pak, 10);
+  pak.insert(pak.end(), {'.', '.', '/', '.', '.', '/', '.', '.', '/', 0});
+  push_i32_le(pak, files);
+  pak.insert(pak.end(), 20, 0);
+  std::uint64_t index_size = pak.size();
+  pak.push_back(encrypted);
+  std::size_t footer = pak.size();
+  push_u32_le(pak, 0x5A6F12E1);
+  push_u32_le(pak, version);
+  push_u64_le(pak, 0);
+  push_u64_le(pak, index_size);
+  pak.resize(footer + 221, 0);
+  return pak;
+}
+
+TEST(StagePakStub, EmptyStubsPassAndOthersFail) {
+  auto check = [](const Bytes& pak) {
+    auto r = check_empty_pak_stub(pak);
+    return r ? "ok" : r.error().detail;
+  };
+  Bytes stub(EMPTY_PAK_STUB_347.begin(), EMPTY_PAK_STUB_347.end());
+  EXPECT_EQ(check(stub), "ok");
+  Bytes changed = stub;
+  changed[changed.size() - 60] ^= 0xFF;  // a byte inside the footer's index hash
+  EXPECT_EQ(check(changed), "ok");
+  EXPECT_EQ(check(hand_pak(11, 0)), "ok");
+  EXPECT_EQ(check(hand_pak(8, 0)), "ok");
+  EXPECT_EQ(check(hand_pak(7, 0)),
+            ".pak is not a valid empty UE5 Pak stub (expected EMPTY_PAK_STUB_347 or 0-entry unencrypted UE Pak)");
+  EXPECT_EQ(check(hand_pak(11, 1)), ".pak contains 1 mounted file(s); stage .pak must be an empty 0-file stub");
+  EXPECT_EQ(check(hand_pak(11, 0, 1)), "encrypted .pak index is forbidden");
+  EXPECT_EQ(check(Bytes(65537, 0)), ".pak exceeds maximum empty stub size (65537 > 65536 bytes)");
+  Bytes bounds = hand_pak(11, 0);
+  bounds[bounds.size() - 221 + 16] = 0xFF;  // index size far past the footer
+  EXPECT_EQ(check(bounds), "invalid .pak primary index bounds");
+  EXPECT_EQ(check(Bytes{}), ".pak is not a valid empty UE5 Pak stub (expected EMPTY_PAK_STUB_347 or 0-entry unencrypted UE Pak)");
 }
 
 }  // namespace

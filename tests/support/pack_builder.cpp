@@ -1,7 +1,11 @@
 #include "support/pack_builder.hpp"
 
+#include <algorithm>
+
 #include "base/digest.hpp"
+#include "core/json/writer.hpp"
 #include "core/pack/manifest_rules.hpp"
+#include "core/records/approval.hpp"
 
 namespace kdx::test {
 
@@ -38,8 +42,10 @@ MenuCard valid_menu_card(const std::string& rally_id, const std::string& stage_i
   card.location.name = "Test Location";
   card.location.logo = texture("Logo_" + rally_id, ui + "T_Logo.T_Logo");
   card.location.background = texture("Bg_" + rally_id, ui + "T_Bg.T_Bg");
-  card.track = {"Track_" + stage_id, "Template_Track", "Test Track", "Map_" + stage_id, "Image_" + stage_id, "Lobby_" + stage_id};
-  card.tracks_textures = {texture("Map_" + stage_id, own + "UI/T_Map.T_Map"), texture("Image_" + stage_id, own + "UI/T_Image.T_Image"),
+  card.track = {"Track_" + stage_id, "Template_Track", "Test Track", "Map_" + stage_id, "Image_" + stage_id,
+                "Lobby_" + stage_id};
+  card.tracks_textures = {texture("Map_" + stage_id, own + "UI/T_Map.T_Map"),
+                          texture("Image_" + stage_id, own + "UI/T_Image.T_Image"),
                           texture("Lobby_" + stage_id, own + "UI/T_Lobby.T_Lobby")};
   VariantCard variant;
   variant.row_name = "Variant_" + stage_id;
@@ -53,6 +59,96 @@ MenuCard valid_menu_card(const std::string& rally_id, const std::string& stage_i
   variant.elevation_map_row = "Map_" + stage_id;
   card.variants = {variant};
   return card;
+}
+
+Bytes menu_card_json(const MenuCard& card) {
+  JsonWriter w;
+  serialize_menu_card(w, card);
+  return to_bytes(w.text());
+}
+
+PackFile* TestPack::file(const std::string& path) {
+  auto it = std::find_if(files.begin(), files.end(), [&](const PackFile& f) { return f.path == path; });
+  return it == files.end() ? nullptr : &*it;
+}
+
+void TestPack::set_file(const std::string& path, Bytes data) {
+  if (PackFile* f = file(path))
+    f->data = std::move(data);
+  else
+    files.push_back({path, std::move(data)});
+}
+
+void TestPack::remove_file(const std::string& path) {
+  std::erase_if(files, [&](const PackFile& f) { return f.path == path; });
+}
+
+void TestPack::set_container(const StageContainerSpec& spec) {
+  StageContainer c = build_stage_container(spec);
+  auto paths = triplet_paths(rally_id, stage_id);
+  set_file(paths[0], c.pak);
+  set_file(paths[1], c.utoc);
+  set_file(paths[2], c.ucas);
+}
+
+void TestPack::set_menu_card(const MenuCard& card) { set_file("menu_card.json", menu_card_json(card)); }
+
+void TestPack::add_art_approval() {
+  Bytes sheet = to_bytes("\xFF\xD8\xFF contact sheet of the approved menu art");
+  MenuArtApproval a;
+  a.schema = std::string(MENU_ART_APPROVAL_SCHEMA);
+  a.stage_slug = stage_id;
+  a.rally_slug = rally_id;
+  a.approved_by = "Art Director";
+  a.approved_at_utc = "2026-12-01T20:15:00Z";
+  a.hero_source = "maker_render";
+  a.contact_sheet_sha256 = sha256_hex(sheet);
+  for (std::string name : {"logo.png", "background.png"}) a.rally_art_sha256[name] = sha256_hex(name);
+  for (std::string name : {"a.png", "b.png", "c.png", "d.png", "e.png", "f.png"}) a.stage_art_sha256[name] = sha256_hex(name);
+  JsonWriter w;
+  serialize_menu_art_approval(w, a);
+  set_file("meta/menu_art_approval.json", to_bytes(w.text()));
+  set_file("meta/contact_sheet_menu_art.jpg", sheet);
+}
+
+StageManifest TestPack::manifest() const {
+  StageManifest m = manifest_for(files, rally_id, stage_id);
+  if (edit_manifest) edit_manifest(m);
+  return m;
+}
+
+std::string TestPack::manifest_json() const {
+  if (manifest_text) return *manifest_text;
+  JsonWriter w;
+  serialize_stage_manifest(w, manifest());
+  return w.text();
+}
+
+std::vector<ZipEntrySpec> TestPack::entries() const {
+  std::string manifest_bytes = manifest_json();
+  std::vector<ZipEntrySpec> out{stored("manifest.json", manifest_bytes)};
+  if (key) out.push_back(stored("signature.sig", signature_record(*key, manifest_bytes, signer)));
+  for (const auto& f : files) out.push_back(stored(f.path, f.data));
+  if (edit_entries) edit_entries(out);
+  return out;
+}
+
+void TestPack::write(const std::filesystem::path& path) const { write_zip(path, entries()); }
+
+TestPack test_pack(const std::string& rally_id, const std::string& stage_id) {
+  TestPack pack;
+  pack.rally_id = rally_id;
+  pack.stage_id = stage_id;
+  pack.set_menu_card(valid_menu_card(rally_id, stage_id));
+  pack.set_container(stage_container_spec(rally_id, stage_id));
+  return pack;
+}
+
+void write_valid_pack(const std::filesystem::path& path, std::optional<TestKey> key, const std::string& rally_id,
+                      const std::string& stage_id) {
+  TestPack pack = test_pack(rally_id, stage_id);
+  pack.key = std::move(key);
+  pack.write(path);
 }
 
 }  // namespace kdx::test

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "base/try.hpp"
+#include "core/records/split_parts.hpp"
 
 namespace kdx {
 
@@ -88,14 +90,7 @@ CoreResult<PackEntryKind> validate_archive_path(std::string_view name) {
   if (name.find(':') != std::string_view::npos) return unsafe(name, "drive letters or colons are not allowed");
   if (has_ascii_control_bytes(name)) return unsafe(name, "control characters or NUL bytes are not allowed");
 
-  std::size_t start = 0;
-  while (true) {
-    std::size_t slash = name.find('/', start);
-    auto result = check_segment(name, name.substr(start, slash == std::string_view::npos ? slash : slash - start));
-    if (!result) return tl::unexpected(std::move(result).error());
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
+  for (std::string_view segment : split_collect_parts(name, '/')) KDX_TRY(check_segment(name, segment));
 
   for (const auto& fixed : FIXED_NAMES)
     if (fixed.name == name) return fixed.kind;

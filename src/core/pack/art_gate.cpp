@@ -9,6 +9,7 @@
 
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "core/json/reader.hpp"
 #include "core/pack/archive_path.hpp"
 #include "core/pack/package_roots.hpp"
 #include "core/pack/quoted_list.hpp"
@@ -103,6 +104,16 @@ CoreResult<void> check_menu_card_art_rules(const MenuCard& card) {
   KDX_TRY(check_track_bindings(card.track, custom));
   for (const auto& variant : card.variants) KDX_TRY(check_variant_bindings(variant, custom));
   return {};
+}
+
+CoreResult<void> check_menu_card_art(std::span<const std::uint8_t> bytes) {
+  auto well_formed = read_json_document<JsonValue>(bytes, [](JsonReader& r) { return r.read_value(); });
+  if (!well_formed) return tl::unexpected(to_core_error(well_formed.error()));
+  auto card = parse_menu_card(bytes);
+  if (!card)
+    return refused(fmt::format("menu_card.json rejected by custom menu art gate (pass --dev-smoke only for internal tests): {}",
+                               card.error().message()));
+  return check_menu_card_art_rules(*card);
 }
 
 CoreResult<void> check_level_package_path(std::string_view rally_id, std::string_view stage_id, const MenuCard& card) {

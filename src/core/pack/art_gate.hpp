@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/error.hpp"
@@ -19,6 +21,10 @@ inline constexpr std::array<std::string_view, 9> STOCK_LOCATION_TEXTURE_PREFIXES
 
 // True when a texture reference names the game's own interface art.
 bool is_stock_ui_texture(std::string_view reference);
+
+// The gate on the bytes of "menu_card.json": one well-formed JSON value (CoreError::Json), a
+// readable MenuCard, then the art rules below (CoreError::InvalidManifest).
+CoreResult<void> check_menu_card_art(std::span<const std::uint8_t> bytes);
 
 // The art rules of a read menu card: its own location art, a custom texture row behind every
 // stage UI binding, no stock interface texture anywhere. CoreError::InvalidManifest.
