@@ -9,6 +9,8 @@ namespace kdx::test {
 class TempDir {
  public:
   TempDir();
+  // A fresh folder inside `parent`.
+  explicit TempDir(const std::filesystem::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

@@ -36,4 +36,8 @@ CoreResult<std::filesystem::path> InstallManager::contact_sheet_path(std::string
   return card_file_path(*this, stage_id, "_contact_sheet.jpg");
 }
 
+CoreResult<RecoveryReport> InstallManager::recover_pending_journal(FileOps& ops) const {
+  return recover_journal(journal_path(), mods_dir, ops);
+}
+
 }  // namespace kdx

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "core/manager/file_ops.hpp"
+#include "core/manager/recovery.hpp"
 
 namespace kdx {
 
@@ -30,6 +32,10 @@ struct InstallManager {
   CoreResult<std::filesystem::path> card_record_path(std::string_view stage_id) const;
   // cards_dir / "<stage id>_contact_sheet.jpg", with the same check.
   CoreResult<std::filesystem::path> contact_sheet_path(std::string_view stage_id) const;
+
+  // Rolls back (or cleans up after a commit) the transaction that journal_path() describes; the
+  // journal may only name paths inside mods_dir and data_dir.
+  CoreResult<RecoveryReport> recover_pending_journal(FileOps& ops = real_file_ops()) const;
 };
 
 }  // namespace kdx

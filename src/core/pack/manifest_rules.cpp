@@ -8,6 +8,7 @@
 #include "base/digest.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "core/identifier.hpp"
 #include "core/pack/archive_path.hpp"
 #include "core/pack/maker_url.hpp"
 #include "core/pack/quoted_list.hpp"
@@ -16,20 +17,11 @@ namespace kdx {
 
 namespace {
 
-constexpr std::size_t MAX_ID_BYTES = 64;
 constexpr std::size_t MAX_DISPLAY_LABEL_BYTES = 64;
 constexpr std::size_t MAX_SUMMARY_CHARS = 1000;
 
 tl::unexpected<CoreError> invalid(std::string text) { return tl::unexpected(CoreError::invalid_manifest(std::move(text))); }
 tl::unexpected<CoreError> sandbox(std::string text) { return tl::unexpected(CoreError::sandbox_rejected(std::move(text))); }
-
-CoreResult<void> check_identifier(std::string_view name, std::string_view value) {
-  if (value.empty() || value.size() > MAX_ID_BYTES) return invalid(fmt::format("{} must be 1..=64 chars", name));
-  bool ok = std::all_of(value.begin(), value.end(),
-                        [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
-  if (!ok) return invalid(fmt::format("{} '{}' must match [a-z0-9_]+", name, value));
-  return {};
-}
 
 CoreResult<void> check_text_member(std::string_view name, std::string_view value, std::size_t limit) {
   if (value.size() > limit || trim_white_space(value).empty())

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "base/digest.hpp"
 #include "base/file.hpp"
 #include "base/sibling.hpp"
 #include "core/manager/atomic_file.hpp"
@@ -74,17 +75,18 @@ std::optional<CatalogPair> read_catalog_pair(const std::filesystem::path& trust_
 
 bool replace_catalog_pair(const std::filesystem::path& trust_folder, std::span<const std::uint8_t> catalog,
                           std::span<const std::uint8_t> signature) {
-  auto new_catalog = write_verified_sibling(catalog_path(trust_folder), catalog);
+  auto new_catalog = write_verified_sibling(real_file_ops(), catalog_path(trust_folder), catalog, sha256_hex(catalog));
   if (!new_catalog) return false;
-  auto new_signature = write_verified_sibling(signature_path(trust_folder), signature);
+  auto new_signature =
+      write_verified_sibling(real_file_ops(), signature_path(trust_folder), signature, sha256_hex(signature));
   if (!new_signature) {
-    remove_quietly(new_catalog->path);
+    remove_quietly(*new_catalog);
     return false;
   }
   std::lock_guard hold(cache_lock());
-  bool replaced = rename_pair_into_place(trust_folder, new_catalog->path, new_signature->path);
-  remove_quietly(new_catalog->path);
-  remove_quietly(new_signature->path);
+  bool replaced = rename_pair_into_place(trust_folder, *new_catalog, *new_signature);
+  remove_quietly(*new_catalog);
+  remove_quietly(*new_signature);
   // Both renames must survive a power cut, not only the data.
   return sync_folder(trust_folder).has_value() && replaced;
 }

@@ -1,0 +1,179 @@
+#include "core/manager/journal.hpp"
+
+#include <chrono>
+#include <set>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/digest.hpp"
+#include "base/sibling.hpp"
+#include "base/try.hpp"
+#include "core/manager/atomic_file.hpp"
+
+namespace kdx {
+
+namespace {
+
+auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
+
+CoreError existing_journal(const std::filesystem::path& journal_path) {
+  return CoreError::journal(fmt::format(
+      "existing journal found at {}; run recover_journal() before starting a new transaction", journal_path.string()));
+}
+
+std::uint64_t seconds_since_1970() {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  return seconds.count() > 0 ? static_cast<std::uint64_t>(seconds.count()) : 0;
+}
+
+std::span<const std::uint8_t> as_bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The first journal write: like every journal write it goes to a verified temporary first, but
+// the rename refuses to replace a journal, so two transactions can never both begin.
+CoreResult<void> write_first_journal(JournalTransaction& tx) {
+  FileOps& ops = *tx.file_ops;
+  auto text = KDX_TRY(serialize_journal_record(tx.record));
+  auto temp = KDX_TRY(write_verified_sibling(ops, tx.journal_path, as_bytes(text), sha256_hex(text)));
+  auto renamed = ops.rename_no_replace(temp, tx.journal_path);
+  if (!renamed) {
+    (void)ops.remove(temp);
+    if (renamed.error() == std::errc::file_exists) return tl::unexpected(existing_journal(tx.journal_path));
+    return tl::unexpected(CoreError::io(renamed.error()));
+  }
+  return sync_parent_folder(ops, tx.journal_path).map_error(as_core);
+}
+
+enum class FileGroup { Payload, Registry };
+
+std::vector<TrackedFile>& files_of(JournalTransaction& tx, FileGroup group) {
+  return group == FileGroup::Payload ? tx.record.staged_files : tx.record.registry_files;
+}
+
+CoreResult<std::filesystem::path> stage_into(JournalTransaction& tx, FileGroup group, JournalState state,
+                                             const std::filesystem::path& source, const std::filesystem::path& target,
+                                             std::optional<std::string_view> expected_sha256) {
+  tx.record.state = state;
+  auto temp = temp_sibling_path(target);
+  bool existed_before = KDX_TRY(tx.file_ops->exists(target).map_error(as_core));
+  std::optional<std::string> expected;
+  if (expected_sha256) expected = std::string(*expected_sha256);
+  files_of(tx, group).push_back(TrackedFile{temp, target, std::nullopt, expected, existed_before});
+  // The journal names the temporary before it exists, so no interruption can leave it untracked.
+  KDX_TRY(write_journal(tx));
+  auto digest = KDX_TRY(copy_verified(*tx.file_ops, source, temp, expected_sha256));
+  files_of(tx, group).back().sha256 = std::move(digest);
+  KDX_TRY(write_journal(tx));
+  return temp;
+}
+
+// Moves one staged file onto its target. Returns whether anything was renamed.
+CoreResult<bool> swap_one(JournalTransaction& tx, TrackedFile& entry) {
+  FileOps& ops = *tx.file_ops;
+  bool renamed = false;
+  // Only a target that a temporary is about to replace is moved aside: an entry swapped before has
+  // nothing left to move in, and backing up its target would leave the target empty.
+  if (entry.tmp_path && entry.existed_before && !entry.backup_path &&
+      KDX_TRY(ops.exists(entry.final_path).map_error(as_core))) {
+    // Name the backup in the journal before the target moves there, so a roll-back finds it.
+    entry.backup_path = backup_sibling_path(entry.final_path);
+    KDX_TRY(write_journal(tx));
+    KDX_TRY(ops.rename(entry.final_path, *entry.backup_path).map_error(as_core));
+    renamed = true;
+  }
+  if (auto temp = std::exchange(entry.tmp_path, std::nullopt)) {
+    KDX_TRY(ops.rename(*temp, entry.final_path).map_error(as_core));
+    renamed = true;
+  }
+  return renamed;
+}
+
+CoreResult<void> swap_group(JournalTransaction& tx, FileGroup group, JournalState during, JournalState after) {
+  tx.record.state = during;
+  KDX_TRY(write_journal(tx));
+  for (TrackedFile& entry : files_of(tx, group)) {
+    // The renames must be on disk before the next journal write describes what follows them.
+    if (KDX_TRY(swap_one(tx, entry)))
+      KDX_TRY(sync_parent_folder(*tx.file_ops, entry.final_path).map_error(as_core));
+  }
+  tx.record.state = after;
+  return write_journal(tx);
+}
+
+}  // namespace
+
+CoreResult<JournalTransaction> begin_transaction(const std::filesystem::path& journal_path, JournalOperation operation,
+                                                 std::string_view stage_id, FileOps& ops) {
+  if (KDX_TRY(ops.exists(journal_path).map_error(as_core))) return tl::unexpected(existing_journal(journal_path));
+  std::uint64_t created_at = seconds_since_1970();
+  JournalRecord record{"tx_" + unique_stamp(), operation, std::string(stage_id), JournalState::Preparing, {}, {},
+                       created_at};
+  JournalTransaction tx{journal_path, std::move(record), &ops};
+  KDX_TRY(write_first_journal(tx));
+  return tx;
+}
+
+CoreResult<JournalTransaction> begin_stage_transaction(const std::filesystem::path& journal_path,
+                                                       JournalOperation operation, const StageManifest& manifest,
+                                                       FileOps& ops) {
+  return begin_transaction(journal_path, operation, manifest.stage_id, ops);
+}
+
+CoreResult<void> write_journal(JournalTransaction& tx) {
+  auto text = KDX_TRY(serialize_journal_record(tx.record));
+  KDX_TRY(write_file_atomic(*tx.file_ops, tx.journal_path, as_bytes(text)));
+  return {};
+}
+
+CoreResult<std::filesystem::path> stage_file_into_journal(JournalTransaction& tx, const std::filesystem::path& source,
+                                                          const std::filesystem::path& target,
+                                                          std::optional<std::string_view> expected_sha256) {
+  return stage_into(tx, FileGroup::Payload, JournalState::StagingFiles, source, target, expected_sha256);
+}
+
+CoreResult<std::filesystem::path> stage_registry_file_into_journal(JournalTransaction& tx,
+                                                                   const std::filesystem::path& source,
+                                                                   const std::filesystem::path& target,
+                                                                   std::optional<std::string_view> expected_sha256) {
+  return stage_into(tx, FileGroup::Registry, JournalState::RebuildingRegistry, source, target, expected_sha256);
+}
+
+CoreResult<void> swap_staged_files(JournalTransaction& tx) {
+  return swap_group(tx, FileGroup::Payload, JournalState::SwappingFiles, JournalState::RebuildingRegistry);
+}
+
+CoreResult<void> swap_registry_files(JournalTransaction& tx) {
+  return swap_group(tx, FileGroup::Registry, JournalState::SwappingRegistry, JournalState::SwappingRegistry);
+}
+
+CoreResult<void> commit_transaction(JournalTransaction&& tx) {
+  tx.record.state = JournalState::Committed;
+  // write_journal syncs the file and its folder: the commit is on disk before any backup goes.
+  KDX_TRY(write_journal(tx));
+  FileOps& ops = *tx.file_ops;
+  delete_committed_leftovers(ops, tx.record);
+  (void)ops.remove(tx.journal_path);
+  (void)sync_parent_folder(ops, tx.journal_path);
+  return {};
+}
+
+std::uint64_t delete_committed_leftovers(FileOps& ops, const JournalRecord& record) {
+  std::uint64_t found = 0;
+  std::set<std::filesystem::path> touched;
+  for (const auto* files : {&record.staged_files, &record.registry_files}) {
+    for (const auto& entry : *files) {
+      for (const auto* leftover : {&entry.backup_path, &entry.tmp_path}) {
+        if (!*leftover || !ops.exists(**leftover).value_or(false)) continue;
+        ++found;
+        if (ops.remove(**leftover)) touched.insert(entry.final_path.parent_path());
+      }
+    }
+  }
+  // The deletions reach the disk before the journal that names them goes.
+  for (const auto& folder : touched) (void)ops.sync_folder(folder);
+  return found;
+}
+
+}  // namespace kdx

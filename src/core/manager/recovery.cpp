@@ -1,0 +1,123 @@
+#include "core/manager/recovery.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "base/try.hpp"
+#include "core/manager/journal.hpp"
+
+namespace kdx {
+
+namespace {
+
+auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
+
+// True when `path`, taken lexically, lies strictly below `folder`.
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto normal = path.lexically_normal();
+  auto root = folder.lexically_normal();
+  auto rel = normal.lexically_relative(root);
+  if (rel.empty() || rel == ".") return false;
+  return std::none_of(rel.begin(), rel.end(), [](const auto& part) { return part == ".." || part == "."; });
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<target name><marker><digits>_<digits>" in the target's own folder.
+bool is_sibling_of(const std::filesystem::path& sibling, const std::filesystem::path& target, std::string_view marker) {
+  if (sibling.parent_path().lexically_normal() != target.parent_path().lexically_normal()) return false;
+  std::string name = sibling.filename().string();
+  std::string prefix = target.filename().string() + std::string(marker);
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  std::string_view stamp = std::string_view(name).substr(prefix.size());
+  auto underscore = stamp.find('_');
+  return underscore != std::string_view::npos && all_digits(stamp.substr(0, underscore)) &&
+         all_digits(stamp.substr(underscore + 1));
+}
+
+CoreError refused(std::string_view what, const std::filesystem::path& path) {
+  return CoreError::journal(fmt::format("refusing to recover: the journal names {} '{}'", what, path.string()));
+}
+
+CoreResult<void> check_entry(const TrackedFile& entry, const std::filesystem::path& journal_path,
+                             const std::filesystem::path& mods_dir) {
+  const auto& target = entry.final_path;
+  bool in_bounds = lies_inside(target, mods_dir) || lies_inside(target, journal_path.parent_path());
+  if (!in_bounds || target.lexically_normal() == journal_path.lexically_normal())
+    return tl::unexpected(refused("a target outside ~mods and the data folder", target));
+  if (entry.tmp_path && !is_sibling_of(*entry.tmp_path, target, ".kdx_tmp_"))
+    return tl::unexpected(refused("a temporary that is no sibling of its target", *entry.tmp_path));
+  if (entry.backup_path && !is_sibling_of(*entry.backup_path, target, ".kdx_bak_"))
+    return tl::unexpected(refused("a backup that is no sibling of its target", *entry.backup_path));
+  return {};
+}
+
+CoreResult<void> check_paths(const JournalRecord& record, const std::filesystem::path& journal_path,
+                             const std::filesystem::path& mods_dir) {
+  for (const auto* files : {&record.staged_files, &record.registry_files})
+    for (const auto& entry : *files) KDX_TRY(check_entry(entry, journal_path, mods_dir));
+  return {};
+}
+
+// Rolls back one entry; the folders it changed are added to `touched`.
+CoreResult<void> roll_back_entry(FileOps& ops, const TrackedFile& entry, RecoveryReport& report,
+                                 std::set<std::filesystem::path>& touched) {
+  auto folder = entry.final_path.parent_path();
+  if (entry.tmp_path && KDX_TRY(ops.exists(*entry.tmp_path).map_error(as_core))) {
+    KDX_TRY(ops.remove(*entry.tmp_path).map_error(as_core));
+    ++report.leftovers_removed;
+    touched.insert(folder);
+  }
+  if (!entry.backup_path) {
+    if (!entry.existed_before && KDX_TRY(ops.exists(entry.final_path).map_error(as_core))) {
+      KDX_TRY(ops.remove(entry.final_path).map_error(as_core));
+      ++report.new_files_removed;
+      touched.insert(folder);
+    }
+  } else if (KDX_TRY(ops.exists(*entry.backup_path).map_error(as_core))) {
+    KDX_TRY(ops.rename(*entry.backup_path, entry.final_path).map_error(as_core));
+    ++report.backups_restored;
+    touched.insert(folder);
+  }
+  return {};
+}
+
+CoreResult<RecoveryReport> roll_back(FileOps& ops, const JournalRecord& record) {
+  RecoveryReport report;
+  std::set<std::filesystem::path> touched;
+  for (const auto& entry : record.registry_files) KDX_TRY(roll_back_entry(ops, entry, report, touched));
+  for (const auto& entry : record.staged_files) KDX_TRY(roll_back_entry(ops, entry, report, touched));
+  // What was restored must be on disk before the journal that describes it goes away.
+  for (const auto& folder : touched)
+    KDX_TRY(ops.sync_folder(folder).map_error(as_core));
+  report.journal_found = true;
+  report.rolled_back = true;
+  return report;
+}
+
+}  // namespace
+
+CoreResult<RecoveryReport> recover_journal(const std::filesystem::path& journal_path,
+                                           const std::filesystem::path& mods_dir, FileOps& ops) {
+  if (!KDX_TRY(ops.exists(journal_path).map_error(as_core))) return RecoveryReport{};
+  auto bytes = KDX_TRY(read_whole_file(ops, journal_path).map_error(as_core));
+  auto record = KDX_TRY(parse_journal_record(bytes));
+  KDX_TRY(check_paths(record, journal_path, mods_dir));
+  RecoveryReport report;
+  if (record.state == JournalState::Committed) {
+    report.leftovers_removed = delete_committed_leftovers(ops, record);
+    report.journal_found = true;
+    report.was_committed = true;
+  } else {
+    report = KDX_TRY(roll_back(ops, record));
+  }
+  (void)ops.remove(journal_path);
+  (void)sync_parent_folder(ops, journal_path);
+  return report;
+}
+
+}  // namespace kdx
