@@ -257,6 +257,8 @@ RegistryResult<Bytes> IoStoreContainer::read_chunk(const ChunkId& id, const Bloc
   auto found = chunks.find(id);
   if (found == chunks.end()) return tl::unexpected(RegistryError::unsupported("missing expected chunk " + id.hex()));
   const OffsetAndLength& place = found->second;
+  // Open refuses this; a container put together by hand may still carry it.
+  if (compression_block_size == 0) return tl::unexpected(RegistryError::unsupported("compression block size 0"));
 
   std::uint64_t k = place.offset / compression_block_size;
   const std::uint64_t skip = place.offset % compression_block_size;

@@ -307,6 +307,14 @@ TEST_F(IoStoreReader, PartitionsPlaceBlocksInSiblingFiles) {
   }
 }
 
+TEST(IoStoreContainerByHand, ZeroBlockSizeIsRefusedNotDividedBy) {
+  IoStoreContainer container;
+  container.chunks[kPackage] = {0, 4};
+  auto read = container.read_chunk(kPackage);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), std::string(kLayout) + "compression block size 0");
+}
+
 TEST_F(IoStoreReader, UcasEndingInsideABlockIsAnIoError) {
   UtocFixture fixture;
   fixture.blocks = {{0, 16, 16, 0}};
