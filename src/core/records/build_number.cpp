@@ -55,6 +55,4 @@ CoreResult<BuildNumber> parse_build_number(std::string_view text) {
                            digits_value<std::uint8_t>(time.substr(0, 2)), digits_value<std::uint8_t>(time.substr(2, 2)));
 }
 
-std::strong_ordering compare_build_numbers(const BuildNumber& a, const BuildNumber& b) { return a <=> b; }
-
 }  // namespace kdx
