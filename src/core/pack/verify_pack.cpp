@@ -18,6 +18,7 @@
 #include "core/pack/zip_archive.hpp"
 #include "core/records/menu_card.hpp"
 #include "core/records/split_parts.hpp"
+#include "core/trust/catalog_data.hpp"
 #include "core/trust/signature.hpp"
 #include "platform/oodle.hpp"
 
@@ -223,13 +224,10 @@ CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std:
   return verified;
 }
 
-CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys) {
-  return open_stage_pack(pack, official_keys, OodleCodec());
+CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack) {
+  return open_stage_pack(pack, trusted_public_keys(), OodleCodec());
 }
 
-CoreResult<VerifiedPack> open_stage_pack_allow_draft(const std::filesystem::path& pack,
-                                                     std::span<const std::string> official_keys) {
-  return open_stage_pack(pack, official_keys);
-}
+CoreResult<VerifiedPack> open_stage_pack_allow_draft(const std::filesystem::path& pack) { return open_stage_pack(pack); }
 
 }  // namespace kdx

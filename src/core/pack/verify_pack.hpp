@@ -34,15 +34,16 @@ struct VerifiedPack {
 
 // Opens a .kdxstage file and verifies all of it in the fixed order: entries and names, manifest,
 // signature, manifest rules, declared list against the archive, every file's size and digest,
-// menu-art gate, approval, payload sandbox. Reads only; writes nothing. `official_keys` are the
-// official public keys as hexadecimal texts; `codec` decompresses Oodle blocks of the stage's
-// container during the audit.
-CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys,
-                                         const BlockCodec& codec);
-CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys);
+// menu-art gate, approval, payload sandbox. Reads only; writes nothing. A signature by one of the
+// official keys (trusted_public_keys) makes the pack official.
+CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack);
 
 // The pack preview's entry: the same verification.
-CoreResult<VerifiedPack> open_stage_pack_allow_draft(const std::filesystem::path& pack,
-                                                     std::span<const std::string> official_keys);
+CoreResult<VerifiedPack> open_stage_pack_allow_draft(const std::filesystem::path& pack);
+
+// The same with the official keys given (64 hexadecimal characters each) and `codec` serving the
+// Oodle blocks of the stage's container during the audit.
+CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys,
+                                         const BlockCodec& codec);
 
 }  // namespace kdx

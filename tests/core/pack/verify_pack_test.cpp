@@ -105,6 +105,12 @@ TEST_F(VerifyPack, ValidPacksVerifyWithTheirVerdict) {
   EXPECT_EQ(std::get<CommunitySigned>(community->signature_status).signer, "Test Signer");
   EXPECT_EQ(std::get<CommunitySigned>(community->signature_status).key_fingerprint, sha256_hex(key.public_key));
 
+  // With the built-in official keys the test key is a stranger's.
+  auto path = dir_ / "stage.kdxstage";
+  auto builtin = open_stage_pack_allow_draft(path);
+  ASSERT_TRUE(builtin.has_value()) << builtin.error().message();
+  EXPECT_TRUE(std::holds_alternative<CommunitySigned>(builtin->signature_status));
+
   auto official = open(pack, {std::string(64, '0'), key.public_hex()});
   ASSERT_TRUE(official.has_value()) << official.error().message();
   ASSERT_TRUE(std::holds_alternative<OfficialVerified>(official->signature_status));
