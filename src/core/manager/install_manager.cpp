@@ -1,5 +1,7 @@
 #include "core/manager/install_manager.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/try.hpp"
@@ -9,11 +11,18 @@ namespace kdx {
 
 namespace {
 
+auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
+
 CoreResult<std::filesystem::path> card_file_path(const InstallManager& manager, std::string_view stage_id,
                                                  std::string_view suffix) {
   KDX_TRY(check_identifier("stage_id", stage_id));
   return manager.cards_dir() / fmt::format("{}{}", stage_id, suffix);
 }
+
+// Only names whose extension is exactly "json" are records; the contact sheets and anything
+// else in the folder are passed over.
+// (A name such as ".json" has no extension.)
+bool is_record_name(const std::filesystem::path& path) { return path.extension() == ".json"; }
 
 }  // namespace
 
@@ -34,6 +43,26 @@ CoreResult<std::filesystem::path> InstallManager::card_record_path(std::string_v
 
 CoreResult<std::filesystem::path> InstallManager::contact_sheet_path(std::string_view stage_id) const {
   return card_file_path(*this, stage_id, "_contact_sheet.jpg");
+}
+
+CoreResult<std::vector<InstalledStageRecord>> InstallManager::load_installed_records() const {
+  std::vector<InstalledStageRecord> records;
+  std::error_code ec;
+  auto folder = cards_dir();
+  auto metadata = std::filesystem::status(folder, ec);
+  if (ec || !std::filesystem::exists(metadata)) return records;
+  std::filesystem::directory_iterator listing(folder, ec);
+  for (; !ec && listing != std::filesystem::directory_iterator(); listing.increment(ec)) {
+    const auto& path = listing->path();
+    if (!is_record_name(path)) continue;
+    auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path).map_error(as_core));
+    records.push_back(KDX_TRY(parse_installed_stage_record(bytes)));
+  }
+  if (ec) return tl::unexpected(CoreError::io(ec));
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return a.manifest.stage_id < b.manifest.stage_id;
+  });
+  return records;
 }
 
 CoreResult<RecoveryReport> InstallManager::recover_pending_journal(FileOps& ops) const {

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/manager/file_ops.hpp"
+#include "core/manager/installed_record.hpp"
 #include "core/manager/recovery.hpp"
 
 namespace kdx {
@@ -32,6 +34,11 @@ struct InstallManager {
   CoreResult<std::filesystem::path> card_record_path(std::string_view stage_id) const;
   // cards_dir / "<stage id>_contact_sheet.jpg", with the same check.
   CoreResult<std::filesystem::path> contact_sheet_path(std::string_view stage_id) const;
+
+  // Every record in cards_dir whose file name ends in ".json", sorted by stage id (byte order,
+  // listing order among equal ids). No records folder gives an empty list; an unreadable folder,
+  // entry or file is CoreError::Io, and one damaged record fails the whole load with CoreError::Json.
+  CoreResult<std::vector<InstalledStageRecord>> load_installed_records() const;
 
   // Rolls back (or cleans up after a commit) the transaction that journal_path() describes; the
   // journal may only name paths inside mods_dir and data_dir.

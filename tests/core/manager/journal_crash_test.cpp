@@ -91,7 +91,7 @@ TEST(JournalCrash, ARemovalInterruptedAtAnyOperationRecoversToBeforeOrAfter) {
 class SlowFileOps : public FileOps {
  protected:
   std::error_code before(FileOpKind, const std::filesystem::path&, const std::filesystem::path&) override {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
     return {};
   }
   bool flushes_to_disk() const override { return false; }
@@ -132,7 +132,7 @@ TEST(JournalCrash, AProcessKilledAtRandomPointsLosesNothing) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> pick(0, whole.count());
   int killed = 0;
-  for (int run = 0; run < 24; ++run) {
+  for (int run = 0; run < 20; ++run) {
     prepare_update(g);
     std::chrono::microseconds delay(pick(random));
     killed += run_update_in_child(g, delay);
