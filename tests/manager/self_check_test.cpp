@@ -1,0 +1,41 @@
+#include "manager/self_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace kdx {
+namespace {
+
+TEST(SelfCheck, TheProgramsOwnDataPasses) {
+  auto outcome = run_integrity_self_check();
+  EXPECT_TRUE(outcome) << outcome.error();
+  EXPECT_FALSE(embedded_assets().empty());
+}
+
+TEST(SelfCheck, ADamagedAssetIsNamed) {
+  auto real = embedded_assets().front();
+  std::vector<std::uint8_t> damaged(real.bytes.begin(), real.bytes.end());
+  damaged.back() ^= 1;
+  const EmbeddedAsset assets[] = {{real.file, damaged, real.sha256}};
+  auto outcome = check_embedded_assets(assets);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), "embedded asset " + std::string(real.file) + " does not match its build digest");
+}
+
+TEST(SelfCheck, KeysThatAreNoValidPointFail) {
+  const std::array<std::string, 3> cases = {
+      std::string(64, '0'),                                                  // the identity: small order
+      "zz" + std::string(62, '0'),                                           // not hexadecimal
+      "0100000000000000000000000000000000000000000000000000000000000000",    // small order as well
+  };
+  for (const auto& key : cases) {
+    auto outcome = check_public_keys(std::span(&key, 1));
+    ASSERT_FALSE(outcome) << key;
+    EXPECT_EQ(outcome.error(), "built-in public key 1 is not a valid Ed25519 point");
+  }
+}
+
+}  // namespace
+}  // namespace kdx
