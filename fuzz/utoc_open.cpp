@@ -1,12 +1,11 @@
 // Decodes the input as a `.utoc` whose `.ucas` holds the same bytes, then reads every chunk.
 // Compressed blocks meet an absent decompressor, as on a machine without the Oodle runtime.
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "registry/iostore.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -17,25 +16,10 @@ class AbsentCodec final : public kdx::BlockCodec {
   }
 };
 
-// A folder of this process for the `.ucas`, removed at exit.
-struct ScratchFolder {
-  std::filesystem::path path = std::filesystem::temp_directory_path() / ("kdx_fuzz_utoc_" + std::to_string(::getpid()));
-  ScratchFolder() { std::filesystem::create_directories(path); }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
-
-const std::filesystem::path& scratch_folder() {
-  static const ScratchFolder folder;
-  return folder.path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto& folder = scratch_folder();
+  const auto& folder = kdx::fuzz::scratch_folder("kdx_fuzz_utoc_");
   {
     std::ofstream ucas(folder / "fuzz.ucas", std::ios::binary | std::ios::trunc);
     ucas.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace kdx {
 
@@ -29,6 +30,10 @@ const PropertyValue* find_struct_field(const StructFields& fields, std::uint64_t
   for (const StructField& field : fields)
     if (field.index == index) return &field.value;
   return nullptr;
+}
+
+PropertyValue* find_struct_field(StructFields& fields, std::uint64_t index) {
+  return const_cast<PropertyValue*>(find_struct_field(std::as_const(fields), index));
 }
 
 }  // namespace kdx

@@ -216,5 +216,6 @@ void set_struct_field(StructFields& fields, std::uint64_t index, PropertyValue v
 
 // The value of the first field with `index`, or none.
 const PropertyValue* find_struct_field(const StructFields& fields, std::uint64_t index);
+PropertyValue* find_struct_field(StructFields& fields, std::uint64_t index);
 
 }  // namespace kdx

@@ -1,0 +1,187 @@
+#include "registry/stage_rows.hpp"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+#include "base/try.hpp"
+#include "registry/menu_values.hpp"
+
+namespace kdx {
+namespace {
+
+using PV = PropertyValue;
+
+PV float_value(float value) { return PV::Float{std::bit_cast<std::uint32_t>(value)}; }
+
+RegistryResult<void> check_card(const StageMergeInput& stage) {
+  const MenuCard& card = stage.menu_card;
+  if (card.format_version != 1)
+    return tl::unexpected(RegistryError::invalid_menu_card(
+        fmt::format("unsupported menu_card format_version {}", card.format_version)));
+  if (card.track.row_name != card.level.row_name)
+    return tl::unexpected(RegistryError::invalid_menu_card(fmt::format(
+        "DT_Tracks row_name '{}' must equal DT_Levels row_name '{}'", card.track.row_name, card.level.row_name)));
+  if (card.variants.empty())
+    return tl::unexpected(RegistryError::invalid_menu_card(fmt::format("stage '{}' has zero variants", stage.stage_id)));
+  return {};
+}
+
+// Sets `index` to a reference into TracksTextures when the card names a row.
+void set_texture_ref(MenuTable& table, StructFields& fields, std::uint64_t index, const std::optional<std::string>& row) {
+  if (row) set_struct_field(fields, index, make_row_ref(table, "TracksTextures", *row));
+}
+
+RegistryResult<void> add_track_row(const MenuCard& card, MenuTable& table) {
+  const TrackCard& track = card.track;
+  StructFields fields = KDX_TRY(table.clone_template_row(track.template_row));
+  set_struct_field(fields, 0, make_stable_text(track.name));
+  set_texture_ref(table, fields, 1, track.map_texture_row);
+  set_texture_ref(table, fields, 2, track.track_image_row);
+  set_texture_ref(table, fields, 3, track.lobby_track_image_row);
+  set_struct_field(fields, 4, make_row_ref(table, "Levels", card.level.row_name));
+  set_struct_field(fields, 5, make_row_ref(table, "TracksLocations", card.location.row_name));
+  PV::Set variants;
+  for (const VariantCard& variant : card.variants)
+    variants.elements.push_back(make_row_ref(table, "TracksVariants", variant.row_name));
+  set_struct_field(fields, 6, std::move(variants));
+  PV::Set events;
+  for (std::string_view event : {"FreePractice", "Rally", "TimeAttack"})
+    events.elements.push_back(make_row_ref(table, "RaceEventTypes", event));
+  set_struct_field(fields, 7, std::move(events));
+  return table.add_row(track.row_name, std::move(fields));
+}
+
+// One element per sector length, each a copy of the template's first sector with its length (and
+// the surface template's sector reference) put in; the template's value stays when it has no
+// usable first sector.
+void set_sectors(StructFields& fields, const StructFields& surface_template, const std::vector<float>& sectors_km) {
+  std::optional<PV> sector_ref;
+  if (const PV* value = find_struct_field(surface_template, 18)) {
+    const PV::Array* sectors = value->as<PV::Array>();
+    if (sectors && !sectors->elements.empty()) sector_ref = clone_struct_field_one(sectors->elements.front());
+  }
+  const PV* own = find_struct_field(fields, 18);
+  const PV::Array* own_sectors = own ? own->as<PV::Array>() : nullptr;
+  if (!own_sectors || own_sectors->elements.empty()) return;
+  const PV::Struct* first = own_sectors->elements.front().as<PV::Struct>();
+  if (!first) return;
+  PV::Array sectors;
+  for (float km : sectors_km) {
+    StructFields sector = first->fields;
+    set_struct_field(sector, 0, float_value(km));
+    if (sector_ref) set_struct_field(sector, 1, *sector_ref);
+    sectors.elements.push_back(PV::Struct{std::move(sector)});
+  }
+  set_struct_field(fields, 18, std::move(sectors));
+}
+
+RegistryResult<void> add_variant_row(const MenuCard& card, const VariantCard& variant, MenuTable& table) {
+  StructFields fields = KDX_TRY(table.clone_template_row(variant.template_row));
+  const std::string surface_row = KDX_TRY(choose_variant_template_row(card, variant));
+  const StructFields surface_template = KDX_TRY(table.clone_template_row(surface_row));
+
+  set_struct_field(fields, 0, make_stable_text(variant.name));
+  set_struct_field(fields, 1, make_stable_text(variant.stage_name));
+  set_struct_field(fields, 2, make_row_ref(table, "Tracks", card.track.row_name));
+  for (std::uint64_t index : {3, 4, 5})
+    if (const PV* value = find_struct_field(surface_template, index)) set_struct_field(fields, index, *value);
+  set_struct_field(fields, 6, float_value(variant.length_km));
+  set_struct_field(fields, 7, PV::Double2{variant.elevation_min_m, variant.elevation_max_m});
+  set_struct_field(fields, 8, PV::Optional{Box<PV>(float_value(variant.elevation_start_m))});
+  set_struct_field(fields, 9, float_value(variant.average_road_width_m));
+  set_struct_field(fields, 10, PV::Struct{{StructField{0, PV::Int64{coordinate_from_degrees(variant.start_lat)}},
+                                           StructField{1, PV::Int64{coordinate_from_degrees(variant.start_lon)}}}});
+  set_texture_ref(table, fields, 11, variant.variant_image_row);
+  set_texture_ref(table, fields, 12, variant.lobby_variant_image_row);
+  set_texture_ref(table, fields, 13, variant.map_small_row);
+  set_texture_ref(table, fields, 14, variant.elevation_map_row);
+  set_sectors(fields, surface_template, variant.sectors_km);
+  return table.add_row(variant.row_name, std::move(fields));
+}
+
+// The texture behind the loading screen: the card's own, else the track image's entry, else the
+// location background; none leaves the template's.
+const TextureEntry* loading_screen_texture(const MenuCard& card) {
+  if (card.loading_screen) return &*card.loading_screen;
+  if (card.track.track_image_row) return find_texture_entry(card.tracks_textures, *card.track.track_image_row);
+  if (card.location.background) return &*card.location.background;
+  return nullptr;
+}
+
+RegistryResult<void> add_loading_screen_row(const MenuCard& card, Surface surface, MenuTable& table) {
+  const bool own_template = card.loading_screen && !is_blank(card.loading_screen->template_row);
+  const std::string_view template_row =
+      own_template ? std::string_view(card.loading_screen->template_row) : surface_rows(surface).loading_screen;
+  auto cloned = table.clone_template_row(template_row);
+  if (!cloned) cloned = clone_default_template_row(table, cloned.error());
+  StructFields fields = KDX_TRY(std::move(cloned));
+  set_struct_field(fields, 0, PV::Name{FName{table.package.intern_name(card.track.row_name), 0}});
+  if (const TextureEntry* texture = loading_screen_texture(card))
+    set_struct_field(fields, 1, make_asset_path(table, texture->package_path, texture->asset_name));
+  return table.add_row(card.track.row_name, std::move(fields));
+}
+
+}  // namespace
+
+RegistryResult<void> add_stage_rows(const StageMergeInput& stage, MenuTables& tables,
+                                    AddedTextureRows& added_texture_rows) {
+  KDX_TRY(check_card(stage));
+  const MenuCard& card = stage.menu_card;
+  const Surface surface = resolve_stage_surface(card);
+  const LevelCard& level = card.level;
+  KDX_TRY(add_asset_row(tables[menu_table::Levels], level.row_name, level.template_row, level.package_path,
+                        level.asset_name));
+  for (const TextureEntry& texture : card.tracks_textures)
+    if (added_texture_rows.insert(ascii_lowercase(texture.row_name)).second)
+      KDX_TRY(add_texture_row(tables[menu_table::TracksTextures], texture));
+  KDX_TRY(add_track_row(card, tables[menu_table::Tracks]));
+  for (const VariantCard& variant : card.variants)
+    KDX_TRY(add_variant_row(card, variant, tables[menu_table::TracksVariants]));
+  return add_loading_screen_row(card, surface, tables[menu_table::LoadingScreen]);
+}
+
+RegistryResult<std::string> choose_variant_template_row(const MenuCard& card, const VariantCard& variant) {
+  if (!is_blank(variant.surface_template_row)) return variant.surface_template_row;
+  std::optional<Surface> surface = variant.surface;
+  if (!surface) surface = card.surface;
+  if (!surface) surface = card.location.surface;
+  if (!surface) surface = classify_surface(card.location.template_row);
+  if (!surface)
+    return tl::unexpected(RegistryError::invalid_menu_card(fmt::format(
+        "variant '{}' must specify either 'surface' or 'surface_template_row'", variant.row_name)));
+  return std::string(surface_rows(*surface).variant);
+}
+
+const TextureEntry* find_texture_entry(const std::vector<TextureEntry>& entries, std::string_view name) {
+  for (const TextureEntry& entry : entries)
+    if (eq_ignore_ascii_case(entry.row_name, name)) return &entry;
+  return nullptr;
+}
+
+RegistryResult<StructFields> clone_default_template_row(const MenuTable& table, const RegistryError&) {
+  return table.clone_template_row("Default");
+}
+
+std::optional<PropertyValue> clone_struct_field_one(const PropertyValue& value) {
+  const PV::Struct* fields = value.as<PV::Struct>();
+  if (!fields) return std::nullopt;
+  const PV* field = find_struct_field(fields->fields, 1);
+  if (!field) return std::nullopt;
+  return field->clone();
+}
+
+std::int64_t coordinate_from_degrees(double degrees) {
+  const double scaled = std::round(degrees * 360000.0);
+  if (std::isnan(scaled)) return 0;
+  // 2^63 is exact as a double; everything at or above it saturates, as does everything below -2^63.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (scaled >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (scaled < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(scaled);
+}
+
+}  // namespace kdx
