@@ -26,13 +26,15 @@ std::string pattern(std::size_t size) {
 
 class HttpsGet : public ::testing::Test {
  protected:
+  // Time-outs far beyond any wait of a sanitizer build on a busy machine, so that only the
+  // answer decides what a request gives; the stalling test shortens the idle one itself.
   HttpsOptions options_for(const test::TlsServer& server, const test::TestPki& trusted) const {
     HttpsOptions options;
     options.port = server.port();
     options.connect_address = "127.0.0.1";
     options.ca_file = trusted.ca_file();
-    options.connect_timeout = 2000ms;
-    options.idle_timeout = 300ms;
+    options.connect_timeout = 60s;
+    options.idle_timeout = 60s;
     return options;
   }
 
@@ -95,6 +97,7 @@ TEST_F(HttpsGet, StallingServerTimesOutWithNothing) {
     return partial;
   });
   auto options = options_for(server, pki_);
+  options.idle_timeout = 300ms;
   for (const char* path : {"/silent", "/partial"}) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(https_get(kHost, path, kLimit, options), std::nullopt) << path;

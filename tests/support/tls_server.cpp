@@ -179,8 +179,9 @@ void TlsServer::serve() {
     if (::poll(&ready, 1, 20) <= 0) continue;
     int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    // A client that stops talking must never hold the server for long.
-    timeval limit{2, 0};
+    // A client that stops talking must not hold the server for ever, yet a slow handshake of a
+    // sanitizer build on a busy machine must still be served.
+    timeval limit{30, 0};
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     serve_one(client);
     ::close(client);

@@ -50,8 +50,9 @@ class CatalogRefresh : public ::testing::Test {
     source_.https.port = server_.port();
     source_.https.connect_address = "127.0.0.1";
     source_.https.ca_file = pki_.ca_file();
-    source_.https.connect_timeout = 2000ms;
-    source_.https.idle_timeout = 300ms;
+    // Generous, so a sanitizer build on a busy machine never turns a served file into a failure.
+    source_.https.connect_timeout = 60s;
+    source_.https.idle_timeout = 60s;
     source_.official_keys = {official_.public_hex()};
   }
 
