@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -10,6 +11,9 @@
 #include "core/manager/recovery.hpp"
 
 namespace kdx {
+
+// A file moved or renamed: (old path, new path).
+using PathMove = std::pair<std::filesystem::path, std::filesystem::path>;
 
 // The installation context every operation of the installation manager takes: where the game
 // keeps its stock containers and its ~mods folder, where the program keeps its own data, and
@@ -24,6 +28,13 @@ struct InstallManager {
   // The context of the game installed at `game_root`; nothing on disk is touched.
   static InstallManager for_game_root(const std::filesystem::path& game_root, std::filesystem::path data_dir,
                                       bool check_game_running);
+
+  // Parks (appends ".kdx-off" to) or re-enables the files of the foreign pack whose stem is `stem`
+  // (ASCII case ignored). Returns the renames done, in order; never replaces an existing file.
+  CoreResult<std::vector<PathMove>> set_stage_parked(std::string_view stem, bool parked) const;
+  // Moves every legacy single-stage file into mods_dir/_legacy_backup under a free name ending in
+  // ".bak". Returns the moves done, in order; never replaces an existing backup.
+  CoreResult<std::vector<PathMove>> back_up_legacy_files() const;
 
   // data_dir / "journal.json".
   std::filesystem::path journal_path() const;

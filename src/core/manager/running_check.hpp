@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "core/error.hpp"
 #include "core/manager/game_discovery.hpp"
+#include "core/manager/install_manager.hpp"
 #include "platform/processes.hpp"
 
 namespace kdx {
@@ -18,5 +20,9 @@ std::optional<std::string> is_game_running(const std::filesystem::path& process_
 // container that another process holds open; none when no such file is held.
 std::optional<std::string> is_game_exe_locked(const GameInstall& game,
                                               const std::filesystem::path& process_root = default_process_root());
+
+// Refuses with CoreError::GameRunning when the context asks for the running check and the game runs;
+// every operation that changes ~mods calls it once before its first change.
+CoreResult<void> refuse_while_game_runs(const InstallManager& manager);
 
 }  // namespace kdx

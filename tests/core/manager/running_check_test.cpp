@@ -1,22 +1,12 @@
 #include "core/manager/running_check.hpp"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
+#include "support/child_process.hpp"
 #include "support/fake_steam.hpp"
 #include "support/files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace kdx {
 namespace {
@@ -75,50 +65,16 @@ TEST_F(InstalledGame, MissingCandidatesAndAnUnlocatedGameCountAsNotRunning) {
   EXPECT_EQ(is_game_running(proc), std::nullopt);
 }
 
-// Starts `program` with `argv0` as its name, optionally holding `held` open, and ends it when dropped.
-class Child {
- public:
-  Child(const std::string& argv0, const std::filesystem::path* held) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (held) posix_spawn_file_actions_addopen(&actions, 5, held->c_str(), O_RDONLY, 0);
-    std::string arg1 = "30";
-    char* argv[] = {const_cast<char*>(argv0.c_str()), arg1.data(), nullptr};
-    if (posix_spawn(&pid_, "/bin/sleep", &actions, nullptr, argv, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Child() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Asks until the answer appears; a freshly spawned child needs a moment to exec and open its files.
-std::optional<std::string> ask_until_found(const std::function<std::optional<std::string>()>& ask) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (;;) {
-    auto label = ask();
-    if (label || std::chrono::steady_clock::now() > deadline) return label;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 TEST_F(InstalledGame, RealChildRunningAsTheGameIsDetected) {
-  Child child((dir / "Win64" / "ACR-Win64-Shipping.exe").string(), nullptr);
+  test::ChildProcess child((dir / "Win64" / "ACR-Win64-Shipping.exe").string());
   ASSERT_TRUE(child.started());
-  EXPECT_EQ(ask_until_found([] { return is_game_running(); }), "acr-Win64-Shipping.exe");
+  EXPECT_EQ(test::ask_until_present([] { return is_game_running(); }), "acr-Win64-Shipping.exe");
 }
 
 TEST_F(InstalledGame, RealChildHoldingTheContainerOpenIsDetected) {
-  auto path = utoc();
-  Child child("/bin/sleep", &path);
+  test::ChildProcess child("/bin/sleep", utoc());
   ASSERT_TRUE(child.started());
-  EXPECT_EQ(ask_until_found([this] { return is_game_exe_locked(game); }), "pakchunk0-Windows.utoc");
+  EXPECT_EQ(test::ask_until_present([this] { return is_game_exe_locked(game); }), "pakchunk0-Windows.utoc");
 }
 
 }  // namespace
