@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <utility>
 
+#include "base/file.hpp"
 #include "base/text.hpp"
 #include "core/manager/metadata.hpp"
 #include "core/manager/mods_names.hpp"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr std::string_view kParkedSuffix = ".kdx-off";
 constexpr std::string_view kSidecarSuffix = ".kdx.json";
+// A sidecar holds one stage manifest; the pack's own manifest.json has the same limit.
+constexpr std::uint64_t kSidecarLimit = 256 * 1024;
 
 // A regular file of the folder (or a link to one, which is sorted by name but never read through).
 struct ListedFile {
@@ -43,6 +47,16 @@ std::optional<ContainerName> container_name(const ListedFile& file) {
   c.stem = std::string(base.substr(0, dot));
   c.lower_stem = ascii_lowercase(c.stem);
   return c;
+}
+
+// The manifest of a sidecar file; none when it is a link, too large, unreadable or not a manifest.
+std::optional<StageManifest> read_sidecar_manifest(const ListedFile& file) {
+  if (file.linked) return std::nullopt;
+  auto text = read_file_limited(file.path, kSidecarLimit);
+  if (!text) return std::nullopt;
+  auto manifest = parse_stage_manifest(std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
+  if (!manifest) return std::nullopt;
+  return std::move(*manifest);
 }
 
 // The files of one foreign stem while the folder is listed.
@@ -96,7 +110,9 @@ class ModsSorter {
   }
 
   void add_sidecar(const std::pair<std::string, std::string>& ids, const ListedFile& file) {
-    stage(ids).files.push_back(file.path);
+    auto& entry = stage(ids);
+    entry.files.push_back(file.path);
+    if (auto manifest = read_sidecar_manifest(file)) entry.sidecar_manifest = std::move(manifest);
   }
 
   void add_container(const ListedFile& file, const ContainerName& c) {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/json/writer.hpp"
 #include "support/files.hpp"
+#include "support/pack_builder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx {
@@ -99,6 +101,25 @@ TEST_F(ModsFolder, OwnStageFilesInAnyCaseFormOneStage) {
   EXPECT_EQ(result.stages[0].rally_id, "r0");
   EXPECT_EQ(result.stages[1].stage_id, "s1");
   EXPECT_EQ(names_of(result.stages[1].files), (Names{"ZZ_KDX_r1_s1_p.ucas", "zz_kdx_r1_s1_P.pak"}));
+}
+
+TEST_F(ModsFolder, SidecarManifestsAreReadWithALimitAndNeverThroughALink) {
+  auto manifest = test::manifest_for({}, "r1", "s1");
+  JsonWriter writer;
+  serialize_stage_manifest(writer, manifest);
+  std::string json = std::move(writer).take();
+  add("zz_kdx_r1_s1_P.kdx.json", json);
+  add("zz_kdx_r1_s1_P.pak");
+  add("zz_kdx_r2_s1_P.kdx.json", "{ not json");
+  add("zz_kdx_r3_s1_P.kdx.json", json + std::string(256 * 1024, ' '));
+  test::write_text_file(dir / "outside.json", json);
+  std::filesystem::create_symlink(dir / "outside.json", mods / "zz_kdx_r4_s1_P.kdx.json");
+  auto result = scan();
+  EXPECT_EQ(describe(result), (Names{"stage r1/s1 zz_kdx_r1_s1_P.kdx.json +manifest", "stage r1/s1 zz_kdx_r1_s1_P.pak +manifest",
+                                     "stage r2/s1 zz_kdx_r2_s1_P.kdx.json", "stage r3/s1 zz_kdx_r3_s1_P.kdx.json",
+                                     "stage r4/s1 zz_kdx_r4_s1_P.kdx.json"}));
+  ASSERT_FALSE(result.stages.empty());
+  EXPECT_EQ(result.stages[0].sidecar_manifest, manifest);
 }
 
 TEST_F(ModsFolder, MorvoRegistryTripletIsOnePackAndThreeForeignFiles) {
