@@ -132,7 +132,9 @@ TEST(JournalCrash, AProcessKilledAtRandomPointsLosesNothing) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> pick(0, whole.count());
   int killed = 0;
-  for (int run = 0; run < 20; ++run) {
+  // A busy machine can make the first, timed run much slower than the later ones, so every kill
+  // might land after its child finished; a few more runs then make sure some land inside.
+  for (int run = 0; run < 20 || (killed == 0 && run < 60); ++run) {
     prepare_update(g);
     std::chrono::microseconds delay(pick(random));
     killed += run_update_in_child(g, delay);
