@@ -6,15 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 
-#include "base/digest.hpp"
-#include "core/pack/manifest_rules.hpp"
 #include "core/pack/verify_pack.hpp"
 #include "platform/block_codec.hpp"
-#include "support/pack_builder.hpp"
+#include "support/big_pack.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -28,25 +25,6 @@ class NoOodle final : public kdx::BlockCodec {
   }
 };
 
-// The stage container's .ucas followed by pseudo-random filler up to `total` bytes.
-void write_payload(const std::filesystem::path& path, const kdx::Bytes& ucas, std::uint64_t total) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(ucas.data()), static_cast<std::streamsize>(ucas.size()));
-  std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  for (std::uint64_t written = ucas.size(); written < total;) {
-    for (auto& v : block) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      v = state;
-    }
-    auto n = static_cast<std::streamsize>(std::min<std::uint64_t>(block.size() * 8, total - written));
-    out.write(reinterpret_cast<const char*>(block.data()), n);
-    written += static_cast<std::uint64_t>(n);
-  }
-}
-
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 }  // namespace
@@ -55,27 +33,7 @@ int main(int argc, char** argv) {
   const std::uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
   const std::uint64_t total = mib << 20;
   kdx::test::TempDir dir;
-  const auto payload = dir / "payload.ucas";
-  const auto pack_path = dir / "big.kdxstage";
-
-  kdx::test::TestPack pack = kdx::test::test_pack();
-  const std::string ucas = kdx::test::triplet_paths("r", "s")[2];
-  write_payload(payload, pack.file(ucas)->data, total);
-  auto digest = kdx::sha256_of_file(payload);
-  pack.edit_manifest = [&](kdx::StageManifest& m) {
-    for (auto& f : m.files)
-      if (f.path == ucas) f = {ucas, digest->size, digest->sha256};
-    m.build_id = kdx::compute_build_id(m.files);
-  };
-  pack.edit_entries = [&](std::vector<kdx::test::ZipEntrySpec>& entries) {
-    for (auto& e : entries)
-      if (e.name == ucas) {
-        e.data.clear();
-        e.data_file = payload;
-        e.zip64 = total >= 0xFFFFFFFFull;
-      }
-  };
-  pack.write(pack_path);
+  const auto [pack_path, payload] = kdx::test::write_big_pack(dir.path(), total);
 
   std::string command = "openssl dgst -sha256 '" + payload.string() + "' > /dev/null";
   (void)std::system(command.c_str());  // warm the page cache for both runs

@@ -1,0 +1,189 @@
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/sibling.hpp"
+#include "base/try.hpp"
+#include "core/manager/atomic_file.hpp"
+#include "core/manager/journal_changes.hpp"
+#include "core/manager/stage_operations.hpp"
+#include "core/pack/entry_readers.hpp"
+#include "core/pack/manifest_rules.hpp"
+#include "core/pack/verify_pack.hpp"
+
+namespace kdx {
+
+namespace {
+
+constexpr std::string_view kLegacyConflict =
+    "zz_tellune_registry_P.* is present; install the updated VI5 .kdxstage pack to migrate or remove legacy files "
+    "first";
+
+std::span<const std::uint8_t> as_bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+bool included(std::string_view stem, std::span<const std::string> included_stems) {
+  return std::any_of(included_stems.begin(), included_stems.end(),
+                     [&](const std::string& s) { return stems_match(stem, s); });
+}
+
+// A registry mod of another author that the user has not included blocks the install.
+CoreResult<void> refuse_foreign_registries(const ModsScan& scan, std::span<const std::string> included_stems) {
+  for (const ForeignFile& file : scan.foreign_files) {
+    if (!file.is_registry) continue;
+    auto stem = std::filesystem::path(file.file_name).stem().string();
+    if (stem.empty()) stem = file.file_name;
+    if (included(stem, included_stems)) continue;
+    return tl::unexpected(
+        CoreError::foreign_registry_conflict(fmt::format("{} ({})", file.file_name, file.reason.value_or(""))));
+  }
+  return {};
+}
+
+// The legacy files the install migrates away, or the conflict when the pack does not replace them.
+CoreResult<std::vector<std::filesystem::path>> legacy_files_to_migrate(const ModsScan& scan,
+                                                                       const StageManifest& manifest) {
+  if (scan.legacy_files.empty()) return scan.legacy_files;
+  if (!replaces_legacy_files(manifest, scan.legacy_files))
+    return tl::unexpected(CoreError::legacy_registry_conflict(std::string(kLegacyConflict)));
+  return scan.legacy_files;
+}
+
+CoreResult<void> create_folders(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return tl::unexpected(CoreError::io(ec));
+  return {};
+}
+
+CoreResult<void> refuse_without_room(const InstallManager& manager, const InstallServices& services,
+                                     std::uint64_t needed) {
+  KDX_TRY(create_folders(manager.mods_dir));
+  KDX_TRY(create_folders(manager.cards_dir()));
+  std::uint64_t free = KDX_TRY(services.free_space(manager.mods_dir));
+  if (free < needed) return tl::unexpected(CoreError::insufficient_disk_space(needed, free));
+  return {};
+}
+
+// Everything of the pack the transaction needs, checked against the disk as it is now.
+struct CheckedInstall {
+  VerifiedPack pack;
+  InstalledStageRecord record;
+  std::vector<const ManifestFileEntry*> payload;
+  std::vector<std::filesystem::path> legacy_files;
+  std::vector<InstalledStageRecord> merged_records;  // the other stages, then the new one
+  bool is_update = false;
+  ModsScan scan;
+};
+
+CoreResult<CheckedInstall> check_install(const InstallManager& manager, const std::filesystem::path& pack_path,
+                                         std::span<const std::string> included_stems,
+                                         const InstallServices& services) {
+  KDX_TRY(refuse_while_running(manager, services));
+  CheckedInstall c;
+  c.pack = KDX_TRY(open_stage_pack(pack_path, services.official_keys, *services.codec));
+  const StageManifest& manifest = c.pack.manifest;
+  auto status = KDX_TRY(check_pack_against_catalog(manager, pack_path, c.pack.signature_status, services));
+  auto card = KDX_TRY(read_pack_menu_card(pack_path, manifest));
+  if (!card) return tl::unexpected(CoreError::invalid_manifest("archive is missing required menu_card.json"));
+  c.scan = KDX_TRY(scan_mods_folder(manager.mods_dir));
+  KDX_TRY(refuse_foreign_registries(c.scan, included_stems));
+  c.legacy_files = KDX_TRY(legacy_files_to_migrate(c.scan, manifest));
+  c.payload = payload_entries(manifest);
+  std::vector<std::string> payload_paths;
+  for (const auto* entry : c.payload) payload_paths.push_back(entry->path);
+  KDX_TRY(check_stage_triplet(manifest.rally_id, manifest.stage_id, payload_paths));
+  KDX_TRY(refuse_without_room(manager, services, install_bytes_needed(c.payload)));
+  auto records = KDX_TRY(manager.load_installed_records());
+  c.is_update = records_contain_stage(records, manifest.stage_id);
+  c.merged_records = remove_records_with_stage(std::move(records), manifest.stage_id);
+  c.record = InstalledStageRecord{manifest,  std::move(*card),
+                                  payload_file_names(c.payload), std::move(status),
+                                  c.pack.is_draft ? ReleaseChannel::Draft : ReleaseChannel::Release,
+                                  c.pack.menu_art_approval};
+  c.merged_records.push_back(c.record);
+  return c;
+}
+
+// Extracts each container file of the stage into staging and stages it beside its target.
+CoreResult<std::vector<std::filesystem::path>> stage_payload(JournalTransaction& tx, const InstallManager& manager,
+                                                             const std::filesystem::path& pack_path,
+                                                             const CheckedInstall& c,
+                                                             const std::filesystem::path& staging) {
+  std::vector<std::filesystem::path> installed;
+  auto names = payload_file_names(c.payload);
+  for (std::size_t i = 0; i < c.payload.size(); ++i) {
+    const ManifestFileEntry& entry = *c.payload[i];
+    auto target = manager.mods_dir / names[i];
+    auto temporary = temp_sibling_path(staging / names[i]);
+    KDX_TRY(extract_stage_file(pack_path, entry.path, temporary, entry.sha256, entry.size));
+    KDX_TRY(stage_file_into_journal(tx, temporary, target, entry.sha256));
+    std::error_code ec;
+    std::filesystem::remove(temporary, ec);
+    installed.push_back(std::move(target));
+  }
+  return installed;
+}
+
+// The new record and contact sheet swap in with the container. A contact sheet that cannot be
+// read or written leaves the one already there; a pack without one takes the old one away.
+CoreResult<void> stage_record_files(JournalTransaction& tx, const InstallManager& manager,
+                                    const std::filesystem::path& pack_path, const CheckedInstall& c,
+                                    const std::filesystem::path& staging) {
+  const std::string& stage_id = c.pack.manifest.stage_id;
+  auto json = KDX_TRY(c.record.to_pretty_json());
+  KDX_TRY(stage_bytes_into_journal(tx, staging, KDX_TRY(manager.card_record_path(stage_id)), as_bytes(json)));
+  auto sheet_path = KDX_TRY(manager.contact_sheet_path(stage_id));
+  if (!c.pack.has_contact_sheet) {
+    (void)delete_through_journal(tx, sheet_path);
+    return {};
+  }
+  auto sheet = read_pack_contact_sheet(pack_path, c.pack.manifest);
+  if (!sheet || !*sheet) return {};
+  auto source = staging / sheet_path.filename();
+  auto digest = write_file_atomic(source, **sheet);
+  if (!digest) return {};
+  KDX_TRY(stage_registry_file_into_journal(tx, source, sheet_path, *digest));
+  return {};
+}
+
+}  // namespace
+
+std::vector<InstalledStageRecord> remove_records_with_stage(std::vector<InstalledStageRecord> records,
+                                                            std::string_view stage_id) {
+  std::erase_if(records, [&](const InstalledStageRecord& r) { return r.manifest.stage_id == stage_id; });
+  return records;
+}
+
+CoreResult<InstallOutcome> install_or_update_stage(const InstallManager& manager, const std::filesystem::path& pack_path,
+                                                   std::span<const std::string> included_stems,
+                                                   const InstallServices& services) {
+  auto c = KDX_TRY(check_install(manager, pack_path, included_stems, services));
+  auto staging = KDX_TRY(fresh_staging_folder(manager));
+  auto build = KDX_TRY(
+      build_registry_container(manager, services, c.scan, included_stems, c.merged_records, staging));
+
+  auto operation = c.is_update ? JournalOperation::Update : JournalOperation::Install;
+  auto tx = KDX_TRY(begin_stage_transaction(manager.journal_path(), operation, c.pack.manifest, *services.file_ops));
+  InstallOutcome outcome;
+  outcome.installed_files = KDX_TRY(stage_payload(tx, manager, pack_path, c, staging));
+  KDX_TRY(swap_staged_files(tx));
+  outcome.registry_files = KDX_TRY(stage_registry_container(tx, manager, build));
+  KDX_TRY(stage_record_files(tx, manager, pack_path, c, staging));
+  KDX_TRY(swap_registry_files(tx));
+  remove_stale_registry_container(tx, manager, build.container_name);
+  for (const auto& legacy : c.legacy_files) KDX_TRY(delete_through_journal(tx, legacy));
+  KDX_TRY(commit_transaction(std::move(tx)));
+  discard_staging_folder(manager);
+
+  outcome.manifest = std::move(c.pack.manifest);
+  outcome.removed_legacy_files = std::move(c.legacy_files);
+  outcome.container_name = std::move(build.container_name);
+  outcome.merge_warnings = std::move(build.built.foreign_report.warnings);
+  outcome.signature_status = std::move(c.record.signature_status);
+  return outcome;
+}
+
+}  // namespace kdx

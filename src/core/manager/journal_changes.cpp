@@ -1,0 +1,85 @@
+#include "core/manager/journal_changes.hpp"
+
+#include <system_error>
+
+#include "base/sibling.hpp"
+#include "base/try.hpp"
+#include "core/manager/atomic_file.hpp"
+
+namespace kdx {
+
+namespace {
+
+auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
+
+}  // namespace
+
+CoreResult<bool> delete_through_journal(JournalTransaction& tx, const std::filesystem::path& path) {
+  FileOps& ops = *tx.file_ops;
+  if (!KDX_TRY(ops.exists(path).map_error(as_core))) return false;
+  auto backup = backup_sibling_path(path);
+  tx.record.registry_files.push_back(TrackedFile{std::nullopt, path, backup, std::nullopt, true});
+  // The journal names the backup before the file moves there, so a roll-back always finds it.
+  KDX_TRY(write_journal(tx));
+  KDX_TRY(ops.rename(path, backup).map_error(as_core));
+  KDX_TRY(sync_parent_folder(ops, path).map_error(as_core));
+  return true;
+}
+
+CoreResult<void> stage_bytes_into_journal(JournalTransaction& tx, const std::filesystem::path& staging,
+                                          const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
+  auto source = staging / target.filename();
+  auto digest = KDX_TRY(write_file_atomic(source, bytes));
+  KDX_TRY(stage_registry_file_into_journal(tx, source, target, digest));
+  return {};
+}
+
+CoreResult<std::filesystem::path> fresh_staging_folder(const InstallManager& manager) {
+  auto staging = manager.data_dir / "staging";
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(staging, ec))) {
+    std::filesystem::remove_all(staging, ec);
+    if (ec) return tl::unexpected(CoreError::io(ec));
+  }
+  std::filesystem::create_directories(staging, ec);
+  if (ec) return tl::unexpected(CoreError::io(ec));
+  return staging;
+}
+
+void discard_staging_folder(const InstallManager& manager) {
+  std::error_code ec;
+  std::filesystem::remove_all(manager.data_dir / "staging", ec);
+}
+
+CoreResult<ContainerBuild> build_registry_container(const InstallManager& manager, const InstallServices& services,
+                                                    const ModsScan& scan, std::span<const std::string> included_stems,
+                                                    std::span<const InstalledStageRecord> records,
+                                                    const std::filesystem::path& staging) {
+  ContainerBuild build;
+  build.foreign = collect_included_foreign_packs(scan, included_stems);
+  build.container_name = choose_registry_container_name(scan, build.foreign.stems);
+  build.built = KDX_TRY(services.build_container(manager, records, build.foreign, staging, build.container_name));
+  return build;
+}
+
+CoreResult<std::vector<std::filesystem::path>> stage_registry_container(JournalTransaction& tx,
+                                                                        const InstallManager& manager,
+                                                                        const ContainerBuild& build) {
+  auto targets = container_file_paths(manager.mods_dir, build.container_name);
+  const std::filesystem::path* sources[] = {&build.built.pak_path, &build.built.utoc_path, &build.built.ucas_path};
+  for (std::size_t i = 0; i < targets.size(); ++i) KDX_TRY(stage_registry_file_into_journal(tx, *sources[i], targets[i]));
+  return targets;
+}
+
+void remove_stale_registry_container(JournalTransaction& tx, const InstallManager& manager, std::string_view chosen) {
+  for (const auto& path : container_file_paths(manager.mods_dir, other_registry_container_name(chosen)))
+    (void)delete_through_journal(tx, path);
+}
+
+CoreResult<void> refuse_while_running(const InstallManager& manager, const InstallServices& services) {
+  if (!manager.check_game_running) return {};
+  if (auto label = services.game_running()) return tl::unexpected(CoreError::game_running(std::move(*label)));
+  return {};
+}
+
+}  // namespace kdx

@@ -1,0 +1,98 @@
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/try.hpp"
+#include "core/manager/atomic_file.hpp"
+#include "core/manager/stage_operations.hpp"
+#include "core/pack/verify_pack.hpp"
+#include "core/trust/catalog.hpp"
+
+namespace kdx {
+
+namespace {
+
+bool exists_now(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+void add_or_replace(OperationPreview& preview, std::filesystem::path target) {
+  (exists_now(target) ? preview.files_to_replace : preview.files_to_add).push_back(std::move(target));
+}
+
+const InstalledStageRecord* find_record(std::span<const InstalledStageRecord> records, std::string_view stage_id) {
+  for (const auto& record : records)
+    if (record.manifest.stage_id == stage_id) return &record;
+  return nullptr;
+}
+
+}  // namespace
+
+CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& manager, std::string_view name) {
+  std::filesystem::path path(name);
+  bool plain = !name.empty() && name.find_first_of(std::string_view("/\\\0:", 4)) == std::string_view::npos &&
+               name != "." && name != ".." && path.filename() == path;
+  if (!plain || !has_container_extension(path))
+    return tl::unexpected(CoreError::unsafe_path(std::string(name), "not a container file name in ~mods"));
+  return manager.mods_dir / path;
+}
+
+CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& manager, const std::filesystem::path& pack,
+                                                       SignatureStatus status, const InstallServices& services) {
+  auto catalog = load_trust_catalog(manager.data_dir / "trust", services.official_keys);
+  if (!catalog) return status;
+  auto hashed = KDX_TRY(hash_file_sha256(pack));
+  return trust_verdict_for_pack(*catalog, hashed.sha256, std::move(status));
+}
+
+CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const std::filesystem::path& pack,
+                                          const InstallServices& services) {
+  auto verified = KDX_TRY(open_stage_pack(pack, services.official_keys, *services.codec));
+  OperationPreview preview;
+  preview.signature_status = KDX_TRY(check_pack_against_catalog(manager, pack, verified.signature_status, services));
+  auto records = KDX_TRY(manager.load_installed_records());
+  bool installed = records_contain_stage(records, verified.manifest.stage_id);
+  auto scan = KDX_TRY(scan_mods_folder(manager.mods_dir));
+  auto payload = payload_entries(verified.manifest);
+  preview.bytes_needed = install_bytes_needed(payload);
+  for (const auto& name : payload_file_names(payload)) add_or_replace(preview, manager.mods_dir / name);
+  for (auto& path : container_file_paths(manager.mods_dir, kRegistryContainerName))
+    add_or_replace(preview, std::move(path));
+  if (!scan.legacy_files.empty() && replaces_legacy_files(verified.manifest, scan.legacy_files)) {
+    preview.files_to_delete = scan.legacy_files;
+    preview.legacy_migration = true;
+  }
+  preview.bytes_free = KDX_TRY(services.free_space(manager.mods_dir));
+  preview.operation = installed ? JournalOperation::Update : JournalOperation::Install;
+  return preview;
+}
+
+CoreResult<OperationPreview> preview_install(const InstallManager& manager, const std::filesystem::path& pack,
+                                             const InstallServices& services) {
+  return inspect_pack(manager, pack, services);
+}
+
+CoreResult<OperationPreview> preview_removal(const InstallManager& manager, std::string_view stage_id,
+                                             const InstallServices& services) {
+  auto records = KDX_TRY(manager.load_installed_records());
+  const InstalledStageRecord* record = find_record(records, stage_id);
+  if (!record) return tl::unexpected(CoreError::stage_not_installed(std::string(stage_id)));
+  OperationPreview preview;
+  for (const auto& name : record->mod_files)
+    preview.files_to_delete.push_back(KDX_TRY(record_mod_file_path(manager, name)));
+  bool last = records.size() == 1;
+  for (auto& path : container_file_paths(manager.mods_dir, kRegistryContainerName)) {
+    if (!last)
+      preview.files_to_replace.push_back(std::move(path));
+    else if (exists_now(path))
+      preview.files_to_delete.push_back(std::move(path));
+  }
+  preview.bytes_free = KDX_TRY(services.free_space(manager.mods_dir));
+  preview.bytes_needed = last ? 0 : kRebuildDiskAllowance;
+  preview.signature_status = record->signature_status;
+  preview.operation = JournalOperation::Remove;
+  return preview;
+}
+
+}  // namespace kdx

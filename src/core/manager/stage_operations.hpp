@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/manager/install_manager.hpp"
+#include "core/manager/install_services.hpp"
+#include "core/manager/installed_record.hpp"
+#include "core/manager/operation_preview.hpp"
+#include "core/records/manifest.hpp"
+#include "core/records/signature_status.hpp"
+
+namespace kdx {
+
+// What an install or update did.
+struct InstallOutcome {
+  StageManifest manifest;
+  std::vector<std::filesystem::path> installed_files;
+  std::vector<std::filesystem::path> removed_legacy_files;
+  std::vector<std::filesystem::path> registry_files;
+  std::string container_name;
+  std::vector<std::string> merge_warnings;
+  SignatureStatus signature_status = Unsigned{};
+};
+
+// What a removal did.
+struct RemovalOutcome {
+  std::string stage_id;
+  std::vector<std::filesystem::path> removed_files;  // in deletion order, only files that existed
+  std::uint64_t remaining_stage_count = 0;
+  bool container_deleted = false;
+};
+
+// What a stand-alone registry rebuild did.
+struct RegistryRebuildOutcome {
+  std::string container_name;
+  std::vector<std::filesystem::path> registry_files;  // empty when nothing was written
+  std::vector<std::string> included_stems;
+  std::vector<std::string> merged_foreign_packs;
+  std::vector<std::string> merge_warnings;
+  std::uint64_t foreign_rows_added = 0;
+  std::uint64_t stage_count = 0;
+};
+
+// The records in their order, without those of `stage_id` (byte-exact).
+std::vector<InstalledStageRecord> remove_records_with_stage(std::vector<InstalledStageRecord> records,
+                                                            std::string_view stage_id);
+
+// `mods_dir` joined with a file name read from a record. Only a plain file name with a container
+// extension is joined; anything else (a folder, "..", an absolute path) is refused with
+// CoreError::UnsafePath, so a damaged record can never point a deletion outside ~mods.
+CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& manager, std::string_view name);
+
+// The trust catalog's verdict for a pack: the pack's own status when no cached catalog verifies;
+// CoreError::PackRevoked when its digest is revoked.
+CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& manager, const std::filesystem::path& pack,
+                                                       SignatureStatus status, const InstallServices& services);
+
+// What installing the pack would do, from a fresh verification and the disk as it is now.
+CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const std::filesystem::path& pack,
+                                          const InstallServices& services);
+CoreResult<OperationPreview> preview_install(const InstallManager& manager, const std::filesystem::path& pack,
+                                             const InstallServices& services);
+// What removing the stage would do.
+CoreResult<OperationPreview> preview_removal(const InstallManager& manager, std::string_view stage_id,
+                                             const InstallServices& services);
+
+// Installs or updates the pack's stage as one journalled transaction: payload, merged container,
+// record, contact sheet and legacy migration are all rolled back together by recovery.
+CoreResult<InstallOutcome> install_or_update_stage(const InstallManager& manager, const std::filesystem::path& pack,
+                                                   std::span<const std::string> included_stems,
+                                                   const InstallServices& services);
+
+// Takes one installed stage out of the game as one journalled transaction.
+CoreResult<RemovalOutcome> remove_stage(const InstallManager& manager, std::string_view stage_id,
+                                        std::span<const std::string> included_stems, const InstallServices& services);
+
+// Writes the merged container again from the installed stages and the included foreign packs;
+// with nothing to merge it deletes the container (refused while a journal is pending).
+CoreResult<RegistryRebuildOutcome> rebuild_merged_registry(const InstallManager& manager,
+                                                           std::span<const std::string> included_stems,
+                                                           const InstallServices& services);
+
+}  // namespace kdx

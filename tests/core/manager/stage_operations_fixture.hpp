@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/manager/install_services.hpp"
+#include "core/manager/stage_operations.hpp"
+#include "support/game_folders.hpp"
+#include "support/files.hpp"
+#include "support/pack_builder.hpp"
+
+namespace kdx::test {
+
+// A temporary game folder with injected services: the running check, the free space and a
+// container builder that writes three small files naming the stages and foreign packs it merged.
+class StageOperationsFixture {
+ public:
+  StageOperationsFixture();
+
+  // Writes a valid pack of stage `stage_id` (rally "r") and returns its path; `edit` bends it first.
+  std::filesystem::path pack(const std::string& stage_id, const std::function<void(TestPack&)>& edit = {});
+
+  CoreResult<InstallOutcome> install(const std::filesystem::path& pack_path);
+  CoreResult<RemovalOutcome> remove(const std::string& stage_id);
+  CoreResult<RegistryRebuildOutcome> rebuild();
+
+  // The names of the files in ~mods, sorted.
+  std::set<std::string> mods_files() const;
+  // The stage ids of the installed records, in load order.
+  std::vector<std::string> record_ids() const;
+  // What the container file at `path` says it merged: "stages: a,b; foreign: x".
+  static std::string merged(const std::filesystem::path& path);
+  // No journal and no staging folder.
+  bool settled() const;
+
+  GameFolders g;
+  InstallServices services;
+  std::optional<std::string> running;
+  std::uint64_t free_bytes = std::uint64_t(1) << 40;
+  std::vector<std::string> included;
+
+ private:
+  TempDir packs_;
+  int pack_count_ = 0;
+};
+
+}  // namespace kdx::test
