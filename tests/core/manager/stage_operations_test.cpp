@@ -166,6 +166,9 @@ TEST_F(StageOperationsTest, RefusalsCarryTheirTextAndChangeNothing) {
     EXPECT_EQ(whole_state(g), before);
     c.undo();
   }
+  free_bytes = needed;  // exactly the room needed is enough
+  auto installed = install(pack_t);
+  EXPECT_TRUE(installed) << installed.error().message();
 }
 
 TEST_F(StageOperationsTest, AnExistingJournalRefusesEveryTransactionBeforeAnythingInModsChanges) {
