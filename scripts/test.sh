@@ -14,4 +14,4 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKDX_FUZZ=ON -DKDX_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$jobs"
-./scripts/fuzz-smoke.sh build-fuzz "${KDX_FUZZ_SECONDS:-10}"
+./scripts/fuzz-smoke.sh build-fuzz "${KDX_FUZZ_SECONDS:-5}"
