@@ -5,6 +5,7 @@
 #include "base/sibling.hpp"
 #include "base/try.hpp"
 #include "core/manager/atomic_file.hpp"
+#include "core/manager/running_check.hpp"
 
 namespace kdx {
 
@@ -77,9 +78,7 @@ void remove_stale_registry_container(JournalTransaction& tx, const InstallManage
 }
 
 CoreResult<void> refuse_while_running(const InstallManager& manager, const InstallServices& services) {
-  if (!manager.check_game_running) return {};
-  if (auto label = services.game_running()) return tl::unexpected(CoreError::game_running(std::move(*label)));
-  return {};
+  return refuse_while_game_runs(manager, services.game_running);
 }
 
 }  // namespace kdx

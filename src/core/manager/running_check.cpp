@@ -40,9 +40,10 @@ std::optional<std::string> is_game_exe_locked(const GameInstall& game, const std
   return name.empty() ? std::string("acr.exe") : utf8_lossy(name.native());
 }
 
-CoreResult<void> refuse_while_game_runs(const InstallManager& manager) {
+CoreResult<void> refuse_while_game_runs(const InstallManager& manager,
+                                        const std::function<std::optional<std::string>()>& running_probe) {
   if (!manager.check_game_running) return {};
-  if (auto label = is_game_running()) return tl::unexpected(CoreError::game_running(std::move(*label)));
+  if (auto label = running_probe()) return tl::unexpected(CoreError::game_running(std::move(*label)));
   return {};
 }
 

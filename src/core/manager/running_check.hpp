@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ std::optional<std::string> is_game_exe_locked(const GameInstall& game,
 
 // Refuses with CoreError::GameRunning when the context asks for the running check and the game runs;
 // every operation that changes ~mods calls it once before its first change.
-CoreResult<void> refuse_while_game_runs(const InstallManager& manager);
+CoreResult<void> refuse_while_game_runs(
+    const InstallManager& manager,
+    const std::function<std::optional<std::string>()>& running_probe = [] { return is_game_running(); });
 
 }  // namespace kdx
