@@ -70,17 +70,18 @@ std::optional<Surface> classify_surface(std::string_view name) {
   return std::nullopt;
 }
 
-Surface resolve_stage_surface(const MenuCard& card) {
-  if (card.surface) return *card.surface;
-  if (card.location.surface) return *card.location.surface;
+std::optional<Surface> find_stage_surface(const MenuCard& card) {
+  if (card.surface) return card.surface;
+  if (card.location.surface) return card.location.surface;
   if (!card.variants.empty()) {
     const VariantCard& first = card.variants.front();
-    if (first.surface) return *first.surface;
-    if (auto surface = classify_surface(first.surface_template_row)) return *surface;
+    if (first.surface) return first.surface;
+    if (auto surface = classify_surface(first.surface_template_row)) return surface;
   }
-  if (auto surface = classify_surface(card.location.template_row)) return *surface;
-  return Surface::Tarmac;
+  return classify_surface(card.location.template_row);
 }
+
+Surface resolve_stage_surface(const MenuCard& card) { return find_stage_surface(card).value_or(Surface::Tarmac); }
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 

@@ -39,8 +39,11 @@ PropertyValue make_asset_path(MenuTable& table, std::string_view package_path, s
 // tarmac), or none.
 std::optional<Surface> classify_surface(std::string_view name);
 
-// The surface of a stage: the card's, the location's, the first variant's (its own or its surface
-// template's words), the location template's words, else tarmac.
+// The surface a stage names: the card's, the location's, the first variant's (its own or its
+// surface template's words), the location template's words; none when none of them names one.
+std::optional<Surface> find_stage_surface(const MenuCard& card);
+
+// The surface of a stage: find_stage_surface, else tarmac.
 Surface resolve_stage_surface(const MenuCard& card);
 
 // True when the text is empty once white space is removed from both ends.

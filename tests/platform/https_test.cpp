@@ -26,16 +26,9 @@ std::string pattern(std::size_t size) {
 
 class HttpsGet : public ::testing::Test {
  protected:
-  // Time-outs far beyond any wait of a sanitizer build on a busy machine, so that only the
-  // answer decides what a request gives; the stalling test shortens the idle one itself.
+  // The stalling test shortens the idle time-out itself.
   HttpsOptions options_for(const test::TlsServer& server, const test::TestPki& trusted) const {
-    HttpsOptions options;
-    options.port = server.port();
-    options.connect_address = "127.0.0.1";
-    options.ca_file = trusted.ca_file();
-    options.connect_timeout = 60s;
-    options.idle_timeout = 60s;
-    return options;
+    return test::loopback_https_options(server, trusted);
   }
 
   test::TempDir dir_;

@@ -226,4 +226,15 @@ void TlsServer::serve_one(int client) {
   SSL_free(ssl);
 }
 
+HttpsOptions loopback_https_options(const TlsServer& server, const TestPki& pki) {
+  using namespace std::chrono_literals;
+  HttpsOptions options;
+  options.port = server.port();
+  options.connect_address = "127.0.0.1";
+  options.ca_file = pki.ca_file();
+  options.connect_timeout = 60s;
+  options.idle_timeout = 60s;
+  return options;
+}
+
 }  // namespace kdx::test

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/https.hpp"
+
 namespace kdx::test {
 
 // A certificate authority made at test time and a server certificate it signed, valid for the
@@ -71,5 +73,10 @@ class TlsServer {
   std::vector<std::string> targets_;
   std::thread thread_;
 };
+
+// How a client reaches `server` on loopback, trusting only `pki`'s authority. The time-outs are
+// far beyond any wait of a sanitizer build on a busy machine, so that only the answer decides
+// what a request gives; a test of stalls shortens them itself.
+HttpsOptions loopback_https_options(const TlsServer& server, const TestPki& pki);
 
 }  // namespace kdx::test

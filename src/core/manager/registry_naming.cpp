@@ -11,10 +11,6 @@ namespace kdx {
 
 namespace {
 
-bool matches_any(std::string_view stem, std::span<const std::string> stems) {
-  return std::any_of(stems.begin(), stems.end(), [&](const std::string& s) { return stems_match(stem, s); });
-}
-
 bool file_exists(const std::filesystem::path& path) {
   std::error_code ec;
   auto status = std::filesystem::status(path, ec);
@@ -29,11 +25,15 @@ bool stems_match(std::string_view a, std::string_view b) {
          });
 }
 
+bool matches_any_stem(std::string_view stem, std::span<const std::string> stems) {
+  return std::any_of(stems.begin(), stems.end(), [&](const std::string& s) { return stems_match(stem, s); });
+}
+
 IncludedForeignPacks collect_included_foreign_packs(const ModsScan& scan, std::span<const std::string> included_stems) {
   IncludedForeignPacks included;
   if (included_stems.empty()) return included;
   for (const ForeignPack& pack : scan.foreign_packs) {
-    if (pack.parked || !matches_any(pack.stem, included_stems)) continue;
+    if (pack.parked || !matches_any_stem(pack.stem, included_stems)) continue;
     if (!pack.utoc_path || !file_exists(*pack.utoc_path)) continue;
     included.utoc_paths.push_back(*pack.utoc_path);
     included.stems.push_back(pack.stem);
@@ -43,7 +43,7 @@ IncludedForeignPacks collect_included_foreign_packs(const ModsScan& scan, std::s
 
 std::string choose_registry_container_name(const ModsScan& scan, std::span<const std::string> stems) {
   bool version_2 = std::any_of(scan.foreign_packs.begin(), scan.foreign_packs.end(), [&](const ForeignPack& pack) {
-    return !pack.parked && pack.is_version_2 && matches_any(pack.stem, stems);
+    return !pack.parked && pack.is_version_2 && matches_any_stem(pack.stem, stems);
   });
   return std::string(version_2 ? kRegistryContainerName3 : kRegistryContainerName);
 }

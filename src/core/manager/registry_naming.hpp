@@ -42,5 +42,7 @@ std::vector<std::filesystem::path> container_file_paths(const std::filesystem::p
 
 // Equal length and equal bytes once A-Z are folded to a-z.
 bool stems_match(std::string_view a, std::string_view b);
+// True when `stem` matches one of `stems` as stems_match does.
+bool matches_any_stem(std::string_view stem, std::span<const std::string> stems);
 
 }  // namespace kdx

@@ -14,8 +14,6 @@
 namespace kdx {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr const char* kHost = "maker.example";
 
 std::string read_text(const std::filesystem::path& path) {
@@ -47,12 +45,7 @@ class CatalogRefresh : public ::testing::Test {
  protected:
   CatalogRefresh() {
     source_.host = kHost;
-    source_.https.port = server_.port();
-    source_.https.connect_address = "127.0.0.1";
-    source_.https.ca_file = pki_.ca_file();
-    // Generous, so a sanitizer build on a busy machine never turns a served file into a failure.
-    source_.https.connect_timeout = 60s;
-    source_.https.idle_timeout = 60s;
+    source_.https = test::loopback_https_options(server_, pki_);
     source_.official_keys = {official_.public_hex()};
   }
 
