@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace kdx {
@@ -12,6 +14,14 @@ TEST(SelfCheck, TheProgramsOwnDataPasses) {
   auto outcome = run_integrity_self_check();
   EXPECT_TRUE(outcome) << outcome.error();
   EXPECT_FALSE(embedded_assets().empty());
+}
+
+TEST(SelfCheck, CoversTheInterfaceFonts) {
+  std::vector<std::string_view> files;
+  for (const EmbeddedAsset& asset : embedded_assets()) files.push_back(asset.file);
+  for (std::string_view font : {"fonts/Archivo-Regular.ttf", "fonts/Archivo-ExtraBold.ttf", "fonts/Archivo-Black.ttf",
+                                "fonts/AzeretMono-Regular.ttf", "fonts/AzeretMono-Bold.ttf"})
+    EXPECT_NE(std::find(files.begin(), files.end(), font), files.end()) << font;
 }
 
 TEST(SelfCheck, ADamagedAssetIsNamed) {

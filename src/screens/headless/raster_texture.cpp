@@ -70,8 +70,9 @@ void RasterTextureTable::register_font_atlas(ImFontAtlas& atlas) {
   const std::size_t texels = std::size_t{texture.width} * texture.height;
   const std::vector<std::uint8_t> alpha =
       coverage ? corrected_font_alpha({coverage, texels}) : std::vector<std::uint8_t>{};
-  texture.pixels.reserve(alpha.size() * 4);
-  for (const std::uint8_t a : alpha) texture.pixels.insert(texture.pixels.end(), {a, a, a, a});
+  texture.pixels.resize(alpha.size() * 4);
+  for (std::size_t i = 0; i < alpha.size(); ++i)
+    std::fill_n(texture.pixels.begin() + static_cast<std::ptrdiff_t>(i * 4), 4, alpha[i]);
   textures_.erase(atlas_id_);
   atlas_id_ = add(std::move(texture));
   atlas_pixels_ = coverage;

@@ -182,7 +182,12 @@ void draw_triangle(Canvas& canvas, const PixelBounds& clip, const Sampler& sampl
   const std::int32_t by0 = std::max(saturate_to_i32(std::floor(min3(a.y, b.y, c.y))), clip.y0);
   const std::int32_t by1 = std::min(saturate_to_i32(std::ceil(max3(a.y, b.y, c.y))), clip.y1);
   if (by0 >= by1 || bx0 >= bx1) return;
-  const bool uniform = a.color == b.color && b.color == c.color;
+  // Uniform colours skip the colour interpolation, and uniform texture coordinates (solid shapes
+  // all point at the atlas's white texel) sample the texture once for the whole triangle.
+  const bool uniform_color = a.color == b.color && b.color == c.color;
+  const bool uniform_uv = a.u == b.u && b.u == c.u && a.v == b.v && b.v == c.v;
+  const Rgba uniform_texel = uniform_uv ? sampler.sample(a.u, a.v) : WHITE;
+  const bool interpolate = !uniform_color || !uniform_uv;
 
   FixedEdge edge_ab(a, b, bx0, by0, orientation), edge_bc(b, c, bx0, by0, orientation),
       edge_ca(c, a, bx0, by0, orientation);
@@ -191,19 +196,21 @@ void draw_triangle(Canvas& canvas, const PixelBounds& clip, const Sampler& sampl
     Wide e_ab = edge_ab.value(), e_bc = edge_bc.value(), e_ca = edge_ca.value();
     for (std::int32_t x = bx0; x < bx1; ++x, e_ab += edge_ab.step_x(), e_bc += edge_bc.step_x(), e_ca += edge_ca.step_x()) {
       if (!edge_ab.covers(e_ab) || !edge_bc.covers(e_bc) || !edge_ca.covers(e_ca)) continue;
-      // Colours and texture coordinates interpolate with barycentric weights from float edges.
-      const float px = static_cast<float>(x) + 0.5f;
-      const float ec = ((px - a.x) * (b.y - a.y) - (py - a.y) * (b.x - a.x)) * sign;
-      const float ea = ((px - b.x) * (c.y - b.y) - (py - b.y) * (c.x - b.x)) * sign;
-      const float eb = ((px - c.x) * (a.y - c.y) - (py - c.y) * (a.x - c.x)) * sign;
-      const float wa = ea * sign * inv_area, wb = eb * sign * inv_area, wc = ec * sign * inv_area;
-
       Rgba vertex = a.color;
-      if (!uniform)
-        for (int k = 0; k < 4; ++k)
-          vertex[k] = to_channel((wa * static_cast<float>(a.color[k]) + wb * static_cast<float>(b.color[k])) +
-                                 wc * static_cast<float>(c.color[k]));
-      const Rgba texel = sampler.sample((wa * a.u + wb * b.u) + wc * c.u, (wa * a.v + wb * b.v) + wc * c.v);
+      Rgba texel = uniform_texel;
+      if (interpolate) {
+        // Barycentric weights from float edges.
+        const float px = static_cast<float>(x) + 0.5f;
+        const float ec = ((px - a.x) * (b.y - a.y) - (py - a.y) * (b.x - a.x)) * sign;
+        const float ea = ((px - b.x) * (c.y - b.y) - (py - b.y) * (c.x - b.x)) * sign;
+        const float eb = ((px - c.x) * (a.y - c.y) - (py - c.y) * (a.x - c.x)) * sign;
+        const float wa = ea * sign * inv_area, wb = eb * sign * inv_area, wc = ec * sign * inv_area;
+        if (!uniform_color)
+          for (int k = 0; k < 4; ++k)
+            vertex[k] = to_channel((wa * static_cast<float>(a.color[k]) + wb * static_cast<float>(b.color[k])) +
+                                   wc * static_cast<float>(c.color[k]));
+        if (!uniform_uv) texel = sampler.sample((wa * a.u + wb * b.u) + wc * c.u, (wa * a.v + wb * b.v) + wc * c.v);
+      }
       Rgba source;
       for (int k = 0; k < 4; ++k) source[k] = static_cast<std::uint8_t>((texel[k] * vertex[k] + 127) / 255);
       canvas.blend(x, y, source);

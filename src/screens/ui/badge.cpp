@@ -36,7 +36,7 @@ BadgeLayout layout_badge_text(std::string_view text, Color text_color, Sense sen
   const ImVec2 size = layout.text.size + BADGE_TEXT_INSET * 2.0f;
   WidgetResponse& response = layout.response;
   response.rect = ImRect(window->DC.CursorPos, window->DC.CursorPos + size);
-  response.id = sense == Sense::Click ? window->GetID(text.data(), text.data() + text.size()) : 0;
+  response.id = sense == Sense::Click ? widget_id(text) : 0;
   ImGui::ItemSize(size);
   if (!ImGui::ItemAdd(response.rect, response.id)) return layout;
   if (sense == Sense::Click) {

@@ -29,7 +29,7 @@ WidgetResponse draw_styled_button(std::string_view text, const ButtonStyle& styl
   const ImVec2 label = label_size(font, text);
   const ImVec2 size = styled_button_size(text, style);
   WidgetResponse response;
-  response.id = window->GetID(text.data(), text.data() + text.size());
+  response.id = widget_id(text);
   response.rect = ImRect(window->DC.CursorPos, window->DC.CursorPos + size);
 
   ImGui::ItemSize(size);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <stb_truetype.h>
@@ -116,6 +117,12 @@ ImFontConfig face_font_config(const FontFace& face, const EmbeddedFont& font, bo
 
 }  // namespace
 
+bool holds_font(const ImFontConfig& config, const EmbeddedFont& font) {
+  // ImGui keeps its own copy of the bytes.
+  return config.FontData && static_cast<std::size_t>(config.FontDataSize) == font.bytes.size() &&
+         std::memcmp(config.FontData, font.bytes.data(), font.bytes.size()) == 0;
+}
+
 std::string_view font_family_name(FontFamily family) {
   switch (family) {
     case FontFamily::Proportional: return "proportional";
@@ -157,8 +164,7 @@ bool interface_fonts_installed(const ImFontAtlas& atlas) {
       if (config_index >= atlas.ConfigData.Size) return false;
       const ImFontConfig& config = atlas.ConfigData[config_index++];
       const EmbeddedFont& font = font_by_key(key);
-      if (config.FontData != font.bytes.data() || config.SizePixels != pixel_height_for_em(font, face.size))
-        return false;
+      if (!holds_font(config, font) || config.SizePixels != pixel_height_for_em(font, face.size)) return false;
     }
   }
   return config_index == atlas.ConfigData.Size;

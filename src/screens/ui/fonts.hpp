@@ -23,6 +23,9 @@ struct EmbeddedFont {
 // The five embedded fonts, in registration order.
 std::span<const EmbeddedFont> embedded_fonts();
 
+// True when an atlas's font configuration holds the bytes of `font`.
+bool holds_font(const ImFontConfig& config, const EmbeddedFont& font);
+
 // The keys of the fonts serving `family`, in fallback order.
 std::span<const std::string_view> family_font_keys(FontFamily family);
 

@@ -1,6 +1,8 @@
 #pragma once
 // What a widget reports back to the drawer that added it.
 
+#include <string_view>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -16,5 +18,12 @@ struct WidgetResponse {
   // A pointer click or an activation by keyboard.
   bool clicked = false;
 };
+
+// The id of a widget labelled `text` within the current id scope; an empty label gets an id of its
+// own rather than the scope's.
+inline ImGuiID widget_id(std::string_view text) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  return text.empty() ? window->GetID("##kdx_unlabelled") : window->GetID(text.data(), text.data() + text.size());
+}
 
 }  // namespace kdx
