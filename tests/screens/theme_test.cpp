@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,12 @@ TEST_F(ThemeTest, EveryFixedTextHasItsGlyphsAndARightArrowHasNone) {
     for (const std::string& text : fixed_texts())
       for (unsigned c : code_points(text)) EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << c;
     EXPECT_EQ(font->FindGlyphNoFallback(0x2192), nullptr);
+    // Every character of the subsets, less the five the Azeret Mono fonts lack.
     const bool azeret = face.family == FontFamily::Monospace || face.family == FontFamily::AzeretBold;
-    EXPECT_EQ(font->FindGlyphNoFallback(0x2033) != nullptr, !azeret);
+    const std::set<unsigned> archivo_only = {0x02BC, 0x0309, 0x0323, 0x2032, 0x2033};
+    for (const ImWchar* range = interface_glyph_ranges(); range[0] != 0; range += 2)
+      for (unsigned c = range[0]; c <= range[1]; ++c)
+        EXPECT_EQ(font->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr, !(azeret && archivo_only.count(c))) << c;
   }
 }
 

@@ -29,8 +29,10 @@ inline constexpr std::uint32_t MAX_IMAGE_SIDE = 2147483647;
 
 // Fills the triangles of `draw_data`, in order, into a `width` x `height` image cleared to
 // RENDER_CLEAR_COLOR: each mesh cut to its clip rectangle, textured from `textures` (no texture or
-// an unknown one draws white), blended source-over with premultiplied alpha. Paint callbacks and
-// triangles with an index outside their vertex buffer are skipped. Every pixel stays opaque.
+// an unknown one draws white), blended source-over with premultiplied alpha. A pixel whose centre
+// lies on an edge two triangles share is filled by one of them only (the top-left rule). Paint
+// callbacks, triangles with an index outside their vertex buffer and triangles with a corner that
+// is not a finite number are skipped. Every pixel stays opaque.
 RgbaImage rasterise_draw_data(const ImDrawData& draw_data, const RasterTextureTable& textures, std::uint32_t width,
                               std::uint32_t height);
 
