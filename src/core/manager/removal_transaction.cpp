@@ -133,13 +133,15 @@ CoreResult<RegistryRebuildOutcome> rebuild_registry_files(const InstallManager& 
 
 CoreResult<RemovalOutcome> remove_stage(const InstallManager& manager, std::string_view stage_id,
                                         std::span<const std::string> included_stems, const InstallServices& services) {
-  return catching_allocation_failure([&] { return take_stage_out(manager, stage_id, included_stems, services); }, CoreError::io);
+  return catching_allocation_failure([&] { return take_stage_out(manager, stage_id, included_stems, services); },
+                                     CoreError::io);
 }
 
 CoreResult<RegistryRebuildOutcome> rebuild_merged_registry(const InstallManager& manager,
                                                            std::span<const std::string> included_stems,
                                                            const InstallServices& services) {
-  return catching_allocation_failure([&] { return rebuild_registry_files(manager, included_stems, services); }, CoreError::io);
+  return catching_allocation_failure([&] { return rebuild_registry_files(manager, included_stems, services); },
+                                     CoreError::io);
 }
 
 }  // namespace kdx

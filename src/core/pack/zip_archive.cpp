@@ -60,7 +60,8 @@ zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_s
     case ZIP_SOURCE_OPEN: source.position = 0; return 0;
     case ZIP_SOURCE_READ: {
       const std::uint64_t n = std::min<std::uint64_t>(length, source.size - source.position);
-      if (!source.file->read_exact_at(source.position, {static_cast<std::uint8_t*>(data), static_cast<std::size_t>(n)})) {
+      std::span<std::uint8_t> into(static_cast<std::uint8_t*>(data), static_cast<std::size_t>(n));
+      if (!source.file->read_exact_at(source.position, into)) {
         zip_error_set(&source.error, ZIP_ER_READ, EIO);
         return -1;
       }
@@ -236,7 +237,8 @@ CoreResult<ZipEntryReader> ZipArchive::open_entry(std::size_t index) const {
   if (info.method != ZIP_METHOD_STORE) return tl::unexpected(CoreError::disallowed_compression(info.name));
   if (info.encrypted) return tl::unexpected(CoreError::zip("unsupported Zip archive: Password required to decrypt file"));
   const ZipDirectoryEntry& raw = directory_[index];
-  if (raw.compressed_size != raw.size) return tl::unexpected(CoreError::zip("invalid Zip archive: Zip archive inconsistent"));
+  if (raw.compressed_size != raw.size)
+    return tl::unexpected(CoreError::zip("invalid Zip archive: Zip archive inconsistent"));
   const std::uint64_t data = KDX_TRY(data_offset(index));
   return ZipEntryReader(file_, data, raw.size, raw.crc);
 }

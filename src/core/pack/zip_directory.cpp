@@ -32,7 +32,8 @@ tl::unexpected<CoreError> invalid(std::string_view what) {
 
 template <typename T>
 CoreResult<T> field(tl::expected<T, ShortRead> read, std::string_view record) {
-  return read.map_error([&](const ShortRead&) { return CoreError::zip(fmt::format("invalid Zip archive: truncated {}", record)); });
+  return read.map_error(
+      [&](const ShortRead&) { return CoreError::zip(fmt::format("invalid Zip archive: truncated {}", record)); });
 }
 
 CoreResult<Bytes> read_range(InputFile& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t size) {
@@ -91,7 +92,8 @@ CoreResult<DirectoryPlace> zip64_place(InputFile& file, std::uint64_t file_size,
   return read_place(c, "ZIP64 end record", 4, 8, 8);
 }
 
-CoreResult<DirectoryPlace> directory_place(InputFile& file, std::uint64_t file_size, std::span<const std::uint8_t> tail) {
+CoreResult<DirectoryPlace> directory_place(InputFile& file, std::uint64_t file_size,
+                                           std::span<const std::uint8_t> tail) {
   const std::size_t at = KDX_TRY(find_end_record(tail));
   if (at >= ZIP64_LOCATOR_SIZE && load_u32_le(tail, at - ZIP64_LOCATOR_SIZE) == ZIP64_LOCATOR_SIGNATURE)
     return zip64_place(file, file_size, tail.subspan(at - ZIP64_LOCATOR_SIZE, ZIP64_LOCATOR_SIZE));
@@ -155,7 +157,8 @@ CoreResult<std::vector<ZipDirectoryEntry>> read_zip_directory(InputFile& file, s
   return entries;
 }
 
-CoreResult<std::uint64_t> zip_entry_data_offset(InputFile& file, std::uint64_t file_size, const ZipDirectoryEntry& entry) {
+CoreResult<std::uint64_t> zip_entry_data_offset(InputFile& file, std::uint64_t file_size,
+                                                const ZipDirectoryEntry& entry) {
   const Bytes local = KDX_TRY(read_range(file, file_size, entry.local_header_offset, LOCAL_SIZE));
   Cursor c(local);
   if (*c.u32_le() != LOCAL_SIGNATURE) return invalid("bad local file header");

@@ -22,13 +22,14 @@ struct ZipDirectoryEntry {
   std::uint64_t local_header_offset = 0;
 };
 
-// Reads the central directory of the archive in `file` ( `file_size` bytes): the end record
+// Reads the central directory of the archive in `file` (`file_size` bytes): the end record
 // closest to the end of the file whose directory reads whole, ZIP64 records followed. Archives
 // split over several disks are refused. Failures are CoreError::Zip.
 CoreResult<std::vector<ZipDirectoryEntry>> read_zip_directory(InputFile& file, std::uint64_t file_size);
 
 // Where an entry's data begins: after its local header, its name and its extra field. The data
 // must lie inside the file. Failures are CoreError::Zip.
-CoreResult<std::uint64_t> zip_entry_data_offset(InputFile& file, std::uint64_t file_size, const ZipDirectoryEntry& entry);
+CoreResult<std::uint64_t> zip_entry_data_offset(InputFile& file, std::uint64_t file_size,
+                                                const ZipDirectoryEntry& entry);
 
 }  // namespace kdx
