@@ -1,9 +1,11 @@
 #include "registry/foreign_merge.hpp"
 
+#include <functional>
 #include <optional>
 
 #include <fmt/format.h>
 
+#include "base/allocation_failure.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "registry/iostore.hpp"
@@ -14,10 +16,58 @@ namespace {
 
 using PV = PropertyValue;
 
-RegistryResult<void> remap_fname(FName& name, const ZenPackage& foreign, MenuTable& table) {
+RegistryResult<void> check_in_pack(const FName& name, const ZenPackage& foreign) {
   if (name.index >= foreign.names.size())
     return tl::unexpected(RegistryError::unsupported(fmt::format("out-of-bounds FName index {}", name.index)));
+  return {};
+}
+
+RegistryResult<void> remap_fname(FName& name, const ZenPackage& foreign, MenuTable& table) {
+  KDX_TRY(check_in_pack(name, foreign));
   name.index = table.package.intern_name(foreign.names[name.index]);
+  return {};
+}
+
+RegistryResult<void> check_writable(std::string_view text) {
+  if (auto problem = fname_write_problem(text)) return tl::unexpected(RegistryError::unsupported(std::move(*problem)));
+  return {};
+}
+
+// Calls `visit` on every FName the value holds, in the order remap_names takes them, until one fails.
+RegistryResult<void> for_each_fname(PropertyValue& value, const std::function<RegistryResult<void>(FName&)>& visit) {
+  if (auto* name = value.as<PV::Name>()) return visit(name->name);
+  if (auto* text = value.as<PV::TextStringTable>()) return visit(text->table);
+  if (auto* path = value.as<PV::SoftObjectPath>()) {
+    KDX_TRY(visit(path->package));
+    return visit(path->asset);
+  }
+  if (auto* fields = value.as<PV::Struct>()) {
+    for (StructField& field : fields->fields) KDX_TRY(for_each_fname(field.value, visit));
+  } else if (auto* array = value.as<PV::Array>()) {
+    for (PV& element : array->elements) KDX_TRY(for_each_fname(element, visit));
+  } else if (auto* set = value.as<PV::Set>()) {
+    for (PV& element : set->elements) KDX_TRY(for_each_fname(element, visit));
+  } else if (auto* map = value.as<PV::Map>()) {
+    for (MapEntry& entry : map->entries) {
+      KDX_TRY(for_each_fname(entry.key, visit));
+      KDX_TRY(for_each_fname(entry.value, visit));
+    }
+  } else if (auto* optional = value.as<PV::Optional>(); optional && optional->value) {
+    return for_each_fname(*optional->value, visit);
+  }
+  return {};
+}
+
+// Every name a row would bring into the merged table, its own name first, must lie in the pack's
+// names and fit a NameMap entry; all are checked before any is interned, so a row that cannot be
+// written later leaves the table as it was.
+RegistryResult<void> check_row_names(std::string_view row_name, StructFields& fields, const ZenPackage& foreign) {
+  KDX_TRY(check_writable(row_name));
+  auto check = [&](FName& name) -> RegistryResult<void> {
+    KDX_TRY(check_in_pack(name, foreign));
+    return check_writable(foreign.names[name.index]);
+  };
+  for (StructField& field : fields) KDX_TRY(for_each_fname(field.value, check));
   return {};
 }
 
@@ -26,7 +76,8 @@ std::optional<std::pair<ZenPackage, DataTableExport>> read_foreign_table(const I
                                                                           const MenuTableSpec& spec,
                                                                           const std::string& pack,
                                                                           ForeignMergeReport& report) {
-  auto bytes = container.read_chunk(menu_table_chunk_id(spec));
+  auto bytes =
+      catching_allocation_failure([&] { return container.read_chunk(menu_table_chunk_id(spec)); }, RegistryError::io);
   if (!bytes) {
     report.warnings.push_back(fmt::format("Skipped {}.{} from '{}': failed to read chunk ({})", pack, spec.name, pack,
                                           bytes.error().message()));
@@ -61,7 +112,9 @@ std::uint64_t merge_foreign_rows(const ZenPackage& foreign, DataTableExport& dat
     if (row.name.number != 0 || row.name.index >= foreign.names.size()) continue;
     const std::string& name = foreign.names[row.name.index];
     if (stock_names.contains(ascii_lowercase(name)) || table.has_row(name)) continue;
-    if (auto remapped = remap_fields(row.fields, foreign, table); !remapped) {
+    auto remapped = check_row_names(name, row.fields, foreign);
+    if (remapped) remapped = remap_fields(row.fields, foreign, table);
+    if (!remapped) {
       report.warnings.push_back(fmt::format("Skipped row '{}' in {} from '{}': NameMap remap error ({})", name,
                                             table.spec->name, pack, remapped.error().message()));
       continue;
@@ -83,7 +136,7 @@ std::string foreign_pack_display_name(const std::filesystem::path& utoc_path) {
 void merge_foreign_pack(const std::filesystem::path& utoc_path, const StockRowNames& stock_names, MenuTables& tables,
                         ForeignMergeReport& report) {
   const std::string pack = foreign_pack_display_name(utoc_path);
-  auto container = IoStoreContainer::open(utoc_path);
+  auto container = catching_allocation_failure([&] { return IoStoreContainer::open(utoc_path); }, RegistryError::io);
   if (!container) {
     report.warnings.push_back(
         fmt::format("Skipped foreign pack '{}': unable to open IoStore container ({})", pack, container.error().message()));
@@ -103,26 +156,7 @@ void merge_foreign_pack(const std::filesystem::path& utoc_path, const StockRowNa
 }
 
 RegistryResult<void> remap_names(PropertyValue& value, const ZenPackage& foreign, MenuTable& table) {
-  if (auto* name = value.as<PV::Name>()) return remap_fname(name->name, foreign, table);
-  if (auto* text = value.as<PV::TextStringTable>()) return remap_fname(text->table, foreign, table);
-  if (auto* path = value.as<PV::SoftObjectPath>()) {
-    KDX_TRY(remap_fname(path->package, foreign, table));
-    return remap_fname(path->asset, foreign, table);
-  }
-  if (auto* fields = value.as<PV::Struct>()) return remap_fields(fields->fields, foreign, table);
-  if (auto* array = value.as<PV::Array>()) {
-    for (PV& element : array->elements) KDX_TRY(remap_names(element, foreign, table));
-  } else if (auto* set = value.as<PV::Set>()) {
-    for (PV& element : set->elements) KDX_TRY(remap_names(element, foreign, table));
-  } else if (auto* map = value.as<PV::Map>()) {
-    for (MapEntry& entry : map->entries) {
-      KDX_TRY(remap_names(entry.key, foreign, table));
-      KDX_TRY(remap_names(entry.value, foreign, table));
-    }
-  } else if (auto* optional = value.as<PV::Optional>(); optional && optional->value) {
-    return remap_names(*optional->value, foreign, table);
-  }
-  return {};
+  return for_each_fname(value, [&](FName& name) { return remap_fname(name, foreign, table); });
 }
 
 }  // namespace kdx

@@ -1,5 +1,7 @@
 #include "registry/iostore.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/file.hpp"
@@ -125,12 +127,6 @@ RegistryResult<Bytes> read_whole_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-// A method name: the UTF-8 text before the first NUL of its fixed-size entry.
-std::string method_name(std::span<const std::uint8_t> entry) {
-  std::string_view text(reinterpret_cast<const char*>(entry.data()), entry.size());
-  return utf8_lossy(text.substr(0, text.find('\0')));
-}
-
 RegistryResult<UtocHeader> checked_header(Cursor& c) {
   if (c.size() < kUtocHeaderSize) return tl::unexpected(RegistryError::unsupported("utoc shorter than 144-byte header"));
   UtocHeader h = KDX_TRY(or_layout(read_utoc_header(c), "utoc shorter than 144-byte header"));
@@ -160,6 +156,38 @@ CompressionBlock read_block(Cursor& c) {
 
 }  // namespace
 
+std::vector<std::string> read_method_names(std::span<const std::uint8_t> table, std::uint32_t count,
+                                           std::uint32_t length) {
+  std::vector<std::string> names;
+  if (length == 0) return names;
+  const std::size_t kept = std::min<std::size_t>(count, kMaxUsableMethodNames);
+  names.reserve(kept);
+  for (std::size_t m = 0; m < kept; ++m) {
+    auto entry = table.subspan(m * length, length);
+    std::string_view text(reinterpret_cast<const char*>(entry.data()), entry.size());
+    names.push_back(utf8_lossy(text.substr(0, text.find('\0'))));
+  }
+  return names;
+}
+
+RegistryResult<void> check_oodle_method(const CompressionBlock& block, std::span<const std::string> methods) {
+  const std::string name = block.method - 1u < methods.size() ? methods[block.method - 1u] : "";
+  if (!eq_ignore_ascii_case(name, "oodle"))
+    return tl::unexpected(RegistryError::unsupported(fmt::format("unsupported compression method '{}'", name)));
+  return {};
+}
+
+void ChunkAssembler::add(std::span<const std::uint8_t> block) {
+  const std::uint64_t start = seen_;
+  seen_ += block.size();
+  // The part of this block that lies in [skip, skip + take) of the stream.
+  const std::uint64_t from = std::max(start, skip_);
+  const std::uint64_t to = std::min(seen_, end_);
+  if (from >= to) return;
+  auto kept = block.subspan(static_cast<std::size_t>(from - start), static_cast<std::size_t>(to - from));
+  out_.insert(out_.end(), kept.begin(), kept.end());
+}
+
 RegistryResult<IoStoreContainer> IoStoreContainer::open(const std::filesystem::path& utoc_path) {
   Bytes utoc = KDX_TRY(read_whole_file(utoc_path));
   return decode(utoc, utoc_path);
@@ -188,13 +216,8 @@ RegistryResult<IoStoreContainer> IoStoreContainer::decode(std::span<const std::u
   container.compression_blocks.reserve(h.compressed_block_count);
   for (std::uint32_t k = 0; k < h.compressed_block_count; ++k) container.compression_blocks.push_back(read_block(blocks));
 
-  // With zero-length entries every name is empty, which is also what a missing entry reads as.
-  if (h.compression_method_name_length > 0) {
-    Cursor names(utoc, method_names_start(h));
-    for (std::uint32_t m = 0; m < h.compression_method_count; ++m)
-      container.compression_methods.push_back(
-          method_name(KDX_TRY(or_layout(names.bytes(h.compression_method_name_length), "truncated utoc body"))));
-  }
+  container.compression_methods = read_method_names(utoc.subspan(method_names_start(h)), h.compression_method_count,
+                                                    h.compression_method_name_length);
 
   container.container_id = h.container_id;
   container.compression_block_size = h.compression_block_size;
@@ -238,11 +261,12 @@ std::uint64_t block_yield(const CompressionBlock& block) {
 }
 
 // The output to reserve: what the chunk needs, but never more than the blocks from `first` on
-// can supply, so a damaged length cannot ask for memory that no data backs.
-std::uint64_t output_reservation(const std::vector<CompressionBlock>& blocks, std::uint64_t first, std::uint64_t need) {
+// can supply after the skipped bytes, so a damaged length cannot ask for memory that no data backs.
+std::uint64_t output_reservation(const std::vector<CompressionBlock>& blocks, std::uint64_t first, std::uint64_t skip,
+                                 std::uint64_t length) {
   std::uint64_t supply = 0;
-  for (std::uint64_t k = first; k < blocks.size() && supply < need; ++k) supply += block_yield(blocks[k]);
-  return std::min(supply, need);
+  for (std::uint64_t k = first; k < blocks.size() && supply < skip + length; ++k) supply += block_yield(blocks[k]);
+  return supply > skip ? std::min(supply - skip, length) : 0;
 }
 
 RegistryError decompression_failure(std::uint64_t block, std::string_view description) {
@@ -262,36 +286,29 @@ RegistryResult<Bytes> IoStoreContainer::read_chunk(const ChunkId& id, const Bloc
 
   std::uint64_t k = place.offset / compression_block_size;
   const std::uint64_t skip = place.offset % compression_block_size;
-  const std::uint64_t need = skip + place.length;
-  Bytes out;
-  out.reserve(output_reservation(compression_blocks, k, need));
+  ChunkAssembler chunk(skip, place.length);
+  chunk.reserve(output_reservation(compression_blocks, k, skip, place.length));
   std::unique_ptr<BlockDecompressor> state;  // one per read, made when the first compressed block comes
 
-  for (; out.size() < need; ++k) {
+  for (; chunk.needs_more(); ++k) {
     if (k >= compression_blocks.size()) return tl::unexpected(RegistryError::unsupported("block index out of bounds"));
     const CompressionBlock& block = compression_blocks[k];
     Bytes stored = KDX_TRY(read_stored_bytes(place_of_block(*this, block.offset), block.compressed_size));
     if (block.method == 0) {
-      push_bytes(out, stored);
+      chunk.add(stored);
       continue;
     }
-    std::string name = block.method <= compression_methods.size() ? compression_methods[block.method - 1] : "";
-    if (!eq_ignore_ascii_case(name, "oodle"))
-      return tl::unexpected(RegistryError::unsupported(fmt::format("unsupported compression method '{}'", name)));
+    KDX_TRY(check_oodle_method(block, compression_methods));
     if (!state) state = KDX_TRY(codec.create_state().map_error([k](const std::string& e) { return decompression_failure(k, e); }));
-    std::size_t start = out.size();
-    out.resize(start + block.uncompressed_size, 0);
-    std::span<std::uint8_t> target(out.data() + start, block.uncompressed_size);
+    Bytes decoded(block.uncompressed_size, 0);
     std::size_t produced =
-        KDX_TRY(state->decompress(stored, target).map_error([k](const std::string& e) { return decompression_failure(k, e); }));
+        KDX_TRY(state->decompress(stored, decoded).map_error([k](const std::string& e) { return decompression_failure(k, e); }));
     if (produced < block.uncompressed_size)
       return tl::unexpected(decompression_failure(
           k, fmt::format("the block decompressed to {} of its {} bytes", produced, block.uncompressed_size)));
+    chunk.add(decoded);
   }
-
-  out.erase(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(skip));
-  out.resize(place.length);
-  return out;
+  return chunk.finish();
 }
 
 RegistryResult<PackageImportMap> IoStoreContainer::read_container_header() const {
@@ -303,10 +320,12 @@ RegistryResult<PackageImportMap> IoStoreContainer::read_container_header(const B
   return parse_container_header(header);
 }
 
-RegistryResult<PackageImportMap> parse_container_header(std::span<const std::uint8_t> bytes) {
-  const std::uint64_t n = bytes.size();
+namespace {
+
+// Reads the signature, the package count and the package ids, leaving `c` after the last id.
+RegistryResult<std::vector<std::uint64_t>> read_header_package_ids(Cursor& c) {
+  const std::uint64_t n = c.size();
   if (n < 20) return tl::unexpected(RegistryError::unsupported("container header too short"));
-  Cursor c(bytes);
   std::uint32_t signature = KDX_TRY(or_layout(c.u32_le(), "container header too short"));
   if (signature != kContainerHeaderSignature)
     return tl::unexpected(RegistryError::unsupported(fmt::format("unexpected container header signature 0x{:x}", signature)));
@@ -318,6 +337,21 @@ RegistryResult<PackageImportMap> parse_container_header(std::span<const std::uin
   ids.reserve(package_count);
   for (std::uint64_t i = 0; i < package_count; ++i)
     ids.push_back(KDX_TRY(or_layout(c.u64_le(), "truncated container header package ids")));
+  return ids;
+}
+
+}  // namespace
+
+RegistryResult<std::vector<std::uint64_t>> container_header_package_ids(std::span<const std::uint8_t> bytes) {
+  Cursor c(bytes);
+  return read_header_package_ids(c);
+}
+
+RegistryResult<PackageImportMap> parse_container_header(std::span<const std::uint8_t> bytes) {
+  const std::uint64_t n = bytes.size();
+  Cursor c(bytes);
+  const std::vector<std::uint64_t> ids = KDX_TRY(read_header_package_ids(c));
+  const std::uint64_t package_count = ids.size();
   const std::uint64_t store_size = KDX_TRY(or_layout(c.u32_le(), "truncated container header package ids"));
   if (n < 24 + 8 * package_count + store_size)
     return tl::unexpected(RegistryError::unsupported("truncated container header store entries"));

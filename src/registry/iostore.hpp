@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -98,6 +100,41 @@ struct UtocLayout {
 };
 std::optional<UtocLayout> utoc_layout(const UtocHeader& header);
 
+// A block names its method in one byte, so at most this many method names can ever be used.
+inline constexpr std::size_t kMaxUsableMethodNames = 255;
+
+// The method names of a `.utoc` from their table of `count` entries of `length` bytes each (all
+// present): the text before each entry's first NUL, invalid UTF-8 replaced. Only the names a block
+// can refer to are kept; entries of no bytes are all empty, which is also what a missing name
+// reads as, so none is kept for them.
+std::vector<std::string> read_method_names(std::span<const std::uint8_t> table, std::uint32_t count,
+                                           std::uint32_t length);
+
+// Fails with "unsupported compression method '{}'" unless a compressed block's method is named
+// "oodle" (any ASCII case); a number beyond the names has the empty name.
+RegistryResult<void> check_oodle_method(const CompressionBlock& block, std::span<const std::string> methods);
+
+// Gathers a chunk's bytes as its blocks arrive. The blocks' bytes are seen as one stream; the first
+// `skip` of them are dropped on the way and only the `take` after them are kept, so the output
+// never holds more than the bytes asked for, however far into its blocks the chunk starts.
+class ChunkAssembler {
+ public:
+  ChunkAssembler(std::uint64_t skip, std::uint64_t take)
+      : skip_(skip), end_(take > kNoEnd - skip ? kNoEnd : skip + take) {}
+  // True while the blocks seen so far end before the chunk does.
+  bool needs_more() const { return seen_ < end_; }
+  void reserve(std::uint64_t bytes) { out_.reserve(static_cast<std::size_t>(std::min(bytes, end_ - skip_))); }
+  void add(std::span<const std::uint8_t> block);
+  Bytes finish() { return std::move(out_); }
+
+ private:
+  static constexpr std::uint64_t kNoEnd = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t skip_ = 0;
+  std::uint64_t end_ = 0;  // skip + take
+  std::uint64_t seen_ = 0;
+  Bytes out_;
+};
+
 // The package ids that each package of a container header imports, by package id.
 using PackageImportMap = std::map<std::uint64_t, std::vector<std::uint64_t>>;
 
@@ -127,5 +164,9 @@ struct IoStoreContainer {
 
 // Parses the package ids and their imports out of a container header chunk.
 RegistryResult<PackageImportMap> parse_container_header(std::span<const std::uint8_t> bytes);
+
+// Every package id a container header chunk lists, in its order, whether or not a store entry
+// follows for it (the import map leaves the later ones out).
+RegistryResult<std::vector<std::uint64_t>> container_header_package_ids(std::span<const std::uint8_t> bytes);
 
 }  // namespace kdx

@@ -4,6 +4,7 @@
 #include <optional>
 #include <tuple>
 
+#include "base/allocation_failure.hpp"
 #include "base/try.hpp"
 #include "registry/foreign_merge.hpp"
 #include "registry/iostore.hpp"
@@ -63,18 +64,12 @@ StockRowNames stock_row_names(const MenuTables& tables) {
   return names;
 }
 
-RegistryResult<RegistryOutput> rebuild_registry(const std::filesystem::path& paks_folder,
+namespace {
+
+RegistryResult<RegistryOutput> merge_into_stock(const std::filesystem::path& stock_utoc,
                                                 const std::vector<StageMergeInput>& stages,
                                                 const std::vector<std::filesystem::path>& foreign_utocs,
                                                 const std::filesystem::path& output_folder, std::string_view base_name) {
-  const std::filesystem::path stock_utoc = KDX_TRY(find_stock_container(paks_folder));
-  return merge_registry(stock_utoc, stages, foreign_utocs, output_folder, base_name);
-}
-
-RegistryResult<RegistryOutput> merge_registry(const std::filesystem::path& stock_utoc,
-                                              const std::vector<StageMergeInput>& stages,
-                                              const std::vector<std::filesystem::path>& foreign_utocs,
-                                              const std::filesystem::path& output_folder, std::string_view base_name) {
   MenuTables tables = KDX_TRY(load_stock_tables(stock_utoc));
   std::optional<StockRowNames> stock_names;
   if (!foreign_utocs.empty()) stock_names = stock_row_names(tables);
@@ -90,6 +85,28 @@ RegistryResult<RegistryOutput> merge_registry(const std::filesystem::path& stock
   output.ucas_path = paths.ucas_path;
   output.pak_path = paths.pak_path;
   return output;
+}
+
+}  // namespace
+
+RegistryResult<RegistryOutput> rebuild_registry(const std::filesystem::path& paks_folder,
+                                                const std::vector<StageMergeInput>& stages,
+                                                const std::vector<std::filesystem::path>& foreign_utocs,
+                                                const std::filesystem::path& output_folder, std::string_view base_name) {
+  return catching_allocation_failure(
+      [&]() -> RegistryResult<RegistryOutput> {
+        const std::filesystem::path stock_utoc = KDX_TRY(find_stock_container(paks_folder));
+        return merge_into_stock(stock_utoc, stages, foreign_utocs, output_folder, base_name);
+      },
+      RegistryError::io);
+}
+
+RegistryResult<RegistryOutput> merge_registry(const std::filesystem::path& stock_utoc,
+                                              const std::vector<StageMergeInput>& stages,
+                                              const std::vector<std::filesystem::path>& foreign_utocs,
+                                              const std::filesystem::path& output_folder, std::string_view base_name) {
+  return catching_allocation_failure(
+      [&] { return merge_into_stock(stock_utoc, stages, foreign_utocs, output_folder, base_name); }, RegistryError::io);
 }
 
 RegistryResult<MergedPackage> serialize_menu_table(MenuTable table) {

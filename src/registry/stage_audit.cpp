@@ -74,9 +74,9 @@ RegistryResult<void> check_name_map(std::span<const std::uint8_t> b, std::size_t
 }
 
 RegistryResult<void> audit_package(const StageUtocInfo& utoc, UcasSource& ucas, std::uint32_t chunk,
-                                   std::span<const std::string_view> words, AuditDecompressor& decompressor,
+                                   std::span<const std::string_view> words, AuditReads& reads,
                                    AuditCounts& counts) {
-  Bytes b = KDX_TRY(read_chunk_prefix(utoc, ucas, chunk, AUDIT_FIRST_READ, decompressor));
+  Bytes b = KDX_TRY(read_chunk_prefix(utoc, ucas, chunk, AUDIT_FIRST_READ, reads));
   auto raw_scan = [&]() -> RegistryResult<void> {
     if (auto word = scan_chunk_for_sinks(b, words))
       return bad(fmt::format("dangerous execution sink '{}' detected in chunk #{}", *word, chunk));
@@ -85,7 +85,7 @@ RegistryResult<void> audit_package(const StageUtocInfo& utoc, UcasSource& ucas, 
   if (b.size() < AUDIT_MIN_ZEN_BYTES) return raw_scan();
   std::uint64_t word6 = load_u32_le(b, 24);
   if (word6 <= AUDIT_MAX_SUMMARY_READ && b.size() < word6)
-    b = KDX_TRY(read_chunk_prefix(utoc, ucas, chunk, word6, decompressor));
+    b = KDX_TRY(read_chunk_prefix(utoc, ucas, chunk, word6, reads));
   auto base = locate_name_map(b);
   if (!base) {
     KDX_TRY(raw_scan());
@@ -97,12 +97,17 @@ RegistryResult<void> audit_package(const StageUtocInfo& utoc, UcasSource& ucas, 
 }
 
 RegistryResult<void> audit_container_header(const StageUtocInfo& utoc, UcasSource& ucas, std::uint32_t chunk,
-                                            const std::set<std::uint64_t>& allowed, AuditDecompressor& decompressor,
+                                            const std::set<std::uint64_t>& allowed, AuditReads& reads,
                                             AuditCounts& counts) {
-  Bytes b = KDX_TRY(read_chunk_prefix(utoc, ucas, chunk, AUDIT_CONTAINER_HEADER_READ, decompressor));
-  PackageImportMap map = KDX_TRY(parse_container_header(b));
-  counts.package_ids += map.size();
-  for (const auto& [id, imports] : map)
+  Bytes b = KDX_TRY(read_chunk_prefix(utoc, ucas, chunk, AUDIT_CONTAINER_HEADER_READ, reads));
+  KDX_TRY(parse_container_header(b));
+  // Every id the header lists counts, also those past its store entries, which the import map
+  // leaves out: the game mounts the package ids themselves.
+  std::vector<std::uint64_t> ids = KDX_TRY(container_header_package_ids(b));
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  counts.package_ids += ids.size();
+  for (std::uint64_t id : ids)
     if (!allowed.contains(id))
       return bad(fmt::format("ContainerHeader references unindexed or disallowed PackageId {:#018x}", id));
   return {};
@@ -110,8 +115,8 @@ RegistryResult<void> audit_container_header(const StageUtocInfo& utoc, UcasSourc
 
 }  // namespace
 
-RegistryResult<void> AuditDecompressor::decompress(std::size_t block, std::span<const std::uint8_t> stored,
-                                                   std::span<std::uint8_t> out) {
+RegistryResult<void> AuditReads::decompress(std::size_t block, std::span<const std::uint8_t> stored,
+                                            std::span<std::uint8_t> out) {
   auto fail = [&](const std::string& why) {
     return tl::unexpected(RegistryError::decompression(fmt::format("Oodle decompression failed at block {}: {}", block, why)));
   };
@@ -122,6 +127,13 @@ RegistryResult<void> AuditDecompressor::decompress(std::size_t block, std::span<
   }
   auto done = state_->decompress(stored, out);
   if (!done) return fail(done.error());
+  return {};
+}
+
+RegistryResult<void> AuditReads::spend(std::uint64_t bytes) {
+  spent_ += bytes;
+  if (spent_ > budget_)
+    return bad(fmt::format("stage container audit stopped after reading {} block bytes (its limit is {})", spent_, budget_));
   return {};
 }
 
@@ -149,7 +161,7 @@ std::optional<std::string_view> scan_chunk_for_sinks(std::span<const std::uint8_
 }
 
 RegistryResult<Bytes> read_chunk_prefix(const StageUtocInfo& utoc, UcasSource& ucas, std::uint32_t toc_index,
-                                        std::uint64_t limit, AuditDecompressor& decompressor) {
+                                        std::uint64_t limit, AuditReads& reads) {
   if (toc_index >= utoc.offsets_and_lengths.size()) return bad("chunk index out of bounds");
   const OffsetAndLength& chunk = utoc.offsets_and_lengths[toc_index];
   if (chunk.length == 0) return Bytes{};
@@ -157,39 +169,39 @@ RegistryResult<Bytes> read_chunk_prefix(const StageUtocInfo& utoc, UcasSource& u
   const std::uint64_t skip = chunk.offset % bs;
   const std::uint64_t take = std::min(limit, chunk.length);
   if (take > std::numeric_limits<std::uint64_t>::max() - skip) return bad("chunk read length overflow");
-  const std::uint64_t need = skip + take;
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(std::min(limit + 65536, need)));
-  for (std::uint64_t k = chunk.offset / bs; out.size() < need; ++k) {
+  ChunkAssembler out(skip, take);
+  out.reserve(take);
+  for (std::uint64_t k = chunk.offset / bs; out.needs_more(); ++k) {
     if (k >= utoc.compression_blocks.size()) return bad("utoc block index out of bounds");
     const CompressionBlock& block = utoc.compression_blocks[k];
     // The block's stored bytes must lie inside the .ucas entry itself, never beyond it.
     if (block.offset > ucas.size() || block.compressed_size > ucas.size() - block.offset)
       return bad(fmt::format("utoc block {} lies outside the .ucas data", k));
+    KDX_TRY(reads.spend(std::max(block.compressed_size, block.method == 0 ? 0 : block.uncompressed_size)));
     Bytes stored(block.compressed_size);
     KDX_TRY(ucas.read_at(block.offset, stored));
     if (block.method == 0) {
-      out.insert(out.end(), stored.begin(), stored.end());
+      out.add(stored);
       continue;
     }
-    std::string name = block.method - 1u < utoc.compression_methods.size() ? utoc.compression_methods[block.method - 1u] : "";
-    if (!eq_ignore_ascii_case(name, "oodle")) return bad(fmt::format("unsupported compression method '{}'", name));
-    std::size_t at = out.size();
-    out.resize(at + block.uncompressed_size, 0);
-    KDX_TRY(decompressor.decompress(k, stored, std::span(out).subspan(at)));
+    KDX_TRY(check_oodle_method(block, utoc.compression_methods));
+    Bytes decoded(block.uncompressed_size, 0);
+    KDX_TRY(reads.decompress(k, stored, decoded));
+    out.add(decoded);
   }
-  return Bytes(out.begin() + static_cast<std::ptrdiff_t>(skip), out.begin() + static_cast<std::ptrdiff_t>(need));
+  return out.finish();
 }
 
 RegistryResult<AuditCounts> audit_zen_packages(const StageUtocInfo& utoc, UcasSource& ucas,
                                                const std::set<std::uint64_t>& allowed,
                                                std::span<const std::string_view> words, const BlockCodec& codec) {
-  AuditDecompressor decompressor(codec);
+  constexpr std::uint64_t most = (std::numeric_limits<std::uint64_t>::max() - AUDIT_WORK_FLOOR) / AUDIT_WORK_FACTOR;
+  AuditReads reads(codec, AUDIT_WORK_FLOOR + AUDIT_WORK_FACTOR * std::min(ucas.size(), most));
   AuditCounts counts;
   for (std::uint32_t i = 0; i < utoc.chunk_ids.size(); ++i) {
     std::uint8_t type = utoc.chunk_ids[i].type();
-    if (type == CHUNK_EXPORT_BUNDLE_DATA) KDX_TRY(audit_package(utoc, ucas, i, words, decompressor, counts));
-    if (type == CHUNK_CONTAINER_HEADER) KDX_TRY(audit_container_header(utoc, ucas, i, allowed, decompressor, counts));
+    if (type == CHUNK_EXPORT_BUNDLE_DATA) KDX_TRY(audit_package(utoc, ucas, i, words, reads, counts));
+    if (type == CHUNK_CONTAINER_HEADER) KDX_TRY(audit_container_header(utoc, ucas, i, allowed, reads, counts));
   }
   return counts;
 }

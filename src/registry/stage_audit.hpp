@@ -30,6 +30,11 @@ inline constexpr std::uint64_t AUDIT_MAX_SUMMARY_READ = 4194304;
 inline constexpr std::uint64_t AUDIT_CONTAINER_HEADER_READ = 16777216;
 inline constexpr std::size_t AUDIT_MIN_ZEN_BYTES = 76;
 inline constexpr std::size_t AUDIT_MAX_NON_ZEN_BYTES = 4096;
+// The block bytes one audit may produce in all (stored bytes read, or decompressed bytes), so
+// that chunks pointing at the same data again and again cannot make it run for minutes: a few
+// times the `.ucas` itself, and never less than the floor.
+inline constexpr std::uint64_t AUDIT_WORK_FACTOR = 8;
+inline constexpr std::uint64_t AUDIT_WORK_FLOOR = 64 * 1024 * 1024;
 
 struct AuditCounts {
   std::uint64_t name_maps = 0;
@@ -38,26 +43,33 @@ struct AuditCounts {
 };
 
 // Reads the NameMap of every package chunk and holds each name against `words`, scans package
-// chunks that are no Zen package byte by byte, and requires every package id of the container
-// header to be one of `allowed`. Oodle blocks go through one state of `codec`, made on first use.
+// chunks that are no Zen package byte by byte, and requires every package id the container header
+// lists to be one of `allowed`. Oodle blocks go through one state of `codec`, made on first use.
+// The block bytes read in all stay within AUDIT_WORK_FACTOR times the `.ucas` (or the floor).
 RegistryResult<AuditCounts> audit_zen_packages(const StageUtocInfo& utoc, UcasSource& ucas,
                                                const std::set<std::uint64_t>& allowed,
                                                std::span<const std::string_view> words, const BlockCodec& codec);
 
-// The decompressor state of one audit, created when the first compressed block needs it.
-class AuditDecompressor {
+// What the block reads of one audit share: the decompressor state, created when the first
+// compressed block needs it, and the budget of block bytes the whole audit may produce.
+class AuditReads {
  public:
-  explicit AuditDecompressor(const BlockCodec& codec) : codec_(codec) {}
+  AuditReads(const BlockCodec& codec, std::uint64_t budget) : codec_(codec), budget_(budget) {}
   RegistryResult<void> decompress(std::size_t block, std::span<const std::uint8_t> stored, std::span<std::uint8_t> out);
+  // Counts the bytes a block produces against the budget; fails once it is spent.
+  RegistryResult<void> spend(std::uint64_t bytes);
 
  private:
   const BlockCodec& codec_;
   std::unique_ptr<BlockDecompressor> state_;
+  std::uint64_t budget_;
+  std::uint64_t spent_ = 0;
 };
 
-// The first min(limit, length) bytes of TOC entry `toc_index`, block by block.
+// The first min(limit, length) bytes of TOC entry `toc_index`, block by block. Bytes before the
+// chunk's start are dropped as they arrive, so the result and the block at hand are all it holds.
 RegistryResult<Bytes> read_chunk_prefix(const StageUtocInfo& utoc, UcasSource& ucas, std::uint32_t toc_index,
-                                        std::uint64_t limit, AuditDecompressor& decompressor);
+                                        std::uint64_t limit, AuditReads& reads);
 
 // The first word of `words` found in the bytes (ASCII-folded), as bytes or as UTF-16LE.
 std::optional<std::string_view> scan_chunk_for_sinks(std::span<const std::uint8_t> bytes,

@@ -85,8 +85,11 @@ class PathBudget {
   std::size_t used_ = 0;
 };
 
+// A directory waiting on the walk's stack. Its prefix is its parent's path, held once in the walk's
+// list of paths and shared by all the parent's children, so a long path with many children costs
+// no more than the path itself.
 struct PendingDirectory {
-  std::string prefix;
+  std::size_t prefix;
   std::uint32_t index;
   std::size_t depth;
 };
@@ -97,19 +100,22 @@ RegistryResult<std::vector<StageUtocFile>> walk(const IndexTables& t) {
   // A file node reached from two directories would repeat its whole chain once per directory.
   std::vector<bool> file_taken(f, false);
   std::vector<StageUtocFile> result;
-  std::vector<PendingDirectory> stack{{"", 0, 0}};
+  std::vector<std::string> paths{""};  // the root's, then one per named directory
+  std::vector<PendingDirectory> stack{{0, 0, 0}};
   PathBudget budget;
   while (!stack.empty()) {
-    PendingDirectory top = std::move(stack.back());
+    const PendingDirectory top = stack.back();
     stack.pop_back();
     if (top.depth > MAX_STAGE_DIRECTORY_DEPTH || top.index >= d || visited[top.index])
       return layout("invalid or cyclic directory tree in utoc");
     visited[top.index] = true;
     const DirectoryNode& dir = t.directories[top.index];
-    std::string path = top.prefix;
+    std::size_t path = top.prefix;  // an unnamed directory shares its parent's path
     if (dir.name != NONE) {
       if (dir.name >= s) return layout("out-of-bounds dir string idx");
-      path = KDX_TRY(budget.join(top.prefix, t.strings[dir.name]));
+      std::string joined = KDX_TRY(budget.join(paths[top.prefix], t.strings[dir.name]));
+      paths.push_back(std::move(joined));
+      path = paths.size() - 1;
     }
     std::size_t taken = 0;
     for (std::uint32_t i = dir.first_file; i != NONE; i = t.files[i].next_file) {
@@ -118,7 +124,7 @@ RegistryResult<std::vector<StageUtocFile>> walk(const IndexTables& t) {
       ++taken;
       const FileNode& file = t.files[i];
       if (file.name >= s) return layout("out-of-bounds file string idx");
-      result.push_back({KDX_TRY(budget.join(path, t.strings[file.name])), file.toc_index});
+      result.push_back({KDX_TRY(budget.join(paths[path], t.strings[file.name])), file.toc_index});
     }
     std::size_t children = 0;
     for (std::uint32_t c = dir.first_child; c != NONE; c = t.directories[c].next_sibling) {
@@ -215,14 +221,8 @@ void decode_tables(std::span<const std::uint8_t> utoc, const UtocHeader& h, Stag
   info.compression_blocks.resize(h.compressed_block_count);
   for (auto& b : info.compression_blocks)
     b = {*c.u40_le(), *c.u24_le(), *c.u24_le(), *c.u8()};
-  // Names of no bytes are all empty, which is what a missing name reads as too; only names that
-  // take bytes are kept, so their count is bounded by the bytes present.
-  if (h.compression_method_name_length == 0) return;
-  for (std::uint32_t m = 0; m < h.compression_method_count; ++m) {
-    auto raw = *c.bytes(h.compression_method_name_length);
-    auto text = std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size());
-    info.compression_methods.push_back(utf8_lossy(text.substr(0, text.find('\0'))));
-  }
+  info.compression_methods =
+      read_method_names(utoc.subspan(c.position()), h.compression_method_count, h.compression_method_name_length);
 }
 
 struct PakIndex {

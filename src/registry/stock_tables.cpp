@@ -18,14 +18,6 @@ const std::string* row_name_text(const ZenPackage& package, FName name) {
   return &package.names[name.index];
 }
 
-const DataTableRow* find_row(const MenuTable& table, std::string_view name) {
-  for (const DataTableRow& row : table.datatable.rows) {
-    const std::string* text = row_name_text(table.package, row.name);
-    if (text && eq_ignore_ascii_case(*text, name)) return &row;
-  }
-  return nullptr;
-}
-
 bool holds_every_menu_table(const std::filesystem::path& utoc) {
   auto container = IoStoreContainer::open(utoc);
   if (!container) return false;
@@ -35,10 +27,40 @@ bool holds_every_menu_table(const std::filesystem::path& utoc) {
 
 }  // namespace
 
-bool MenuTable::has_row(std::string_view name) const { return find_row(*this, name) != nullptr; }
+void MenuTable::index_new_rows() const {
+  const auto& rows = datatable.rows;
+  if (indexed_rows_ > rows.size()) forget_row_index();
+  for (; indexed_rows_ < rows.size(); ++indexed_rows_)
+    if (const std::string* text = row_name_text(package, rows[indexed_rows_].name))
+      row_index_.try_emplace(ascii_lowercase(*text), indexed_rows_);
+}
+
+void MenuTable::forget_row_index() const {
+  row_index_.clear();
+  indexed_rows_ = 0;
+}
+
+const DataTableRow* MenuTable::find_row(std::string_view name) const {
+  const std::string key = ascii_lowercase(name);
+  const auto& rows = datatable.rows;
+  index_new_rows();
+  auto hit = row_index_.find(key);
+  const auto names_it = [&](std::size_t row) {
+    const std::string* text = row < rows.size() ? row_name_text(package, rows[row].name) : nullptr;
+    return text != nullptr && eq_ignore_ascii_case(*text, name);
+  };
+  if (hit != row_index_.end() && !names_it(hit->second)) {  // a row was changed in place
+    forget_row_index();
+    index_new_rows();
+    hit = row_index_.find(key);
+  }
+  return hit == row_index_.end() ? nullptr : &rows[hit->second];
+}
+
+bool MenuTable::has_row(std::string_view name) const { return find_row(name) != nullptr; }
 
 RegistryResult<StructFields> MenuTable::clone_template_row(std::string_view name) const {
-  const DataTableRow* row = find_row(*this, name);
+  const DataTableRow* row = find_row(name);
   if (!row) return tl::unexpected(RegistryError::template_row_not_found(std::string(name), std::string(spec->name)));
   return row->fields;  // copying a field list is deep
 }

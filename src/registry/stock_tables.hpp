@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "registry/error.hpp"
@@ -34,6 +35,18 @@ struct MenuTable {
   RegistryResult<StructFields> clone_template_row(std::string_view name) const;
   // Appends a row under `name` (interned into the package) unless a row of that name exists.
   RegistryResult<void> add_row(std::string_view name, StructFields fields);
+
+ private:
+  // The position of the first row of each A-Z folded name, for the rows up to `indexed_rows_`;
+  // rows appended since are taken in at the next lookup. Rows are meant to change only by being
+  // appended: an index that no longer matches them (fewer rows, or a hit on a row of another
+  // name) is built again.
+  mutable std::unordered_map<std::string, std::size_t> row_index_;
+  mutable std::size_t indexed_rows_ = 0;
+
+  const DataTableRow* find_row(std::string_view name) const;
+  void index_new_rows() const;
+  void forget_row_index() const;
 };
 
 // The chunk id of a table's package: its package id, index 0, ExportBundleData.

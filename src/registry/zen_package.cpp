@@ -73,9 +73,7 @@ std::uint32_t appended_name_cost(const std::string& name) {
 RegistryResult<Bytes> write_name_map(const std::vector<std::string>& names) {
   Bytes hashes, headers, strings;
   for (const std::string& name : names) {
-    if (name.size() > kMaxFNameBytes)
-      return tl::unexpected(RegistryError::invalid_menu_card(
-          fmt::format("FName exceeds maximum length of {} bytes ({} bytes)", kMaxFNameBytes, name.size())));
+    if (auto problem = fname_write_problem(name)) return tl::unexpected(RegistryError::invalid_menu_card(*problem));
     push_u64_le(hashes, hash_fname(name));
     if (is_ascii(name)) {
       push_u16_be(headers, static_cast<std::uint16_t>(name.size()));
@@ -83,9 +81,6 @@ RegistryResult<Bytes> write_name_map(const std::vector<std::string>& names) {
       continue;
     }
     const std::vector<std::uint16_t> units = utf8_to_utf16_units(name);
-    if (units.size() > kMaxFNameBytes / 2)
-      return tl::unexpected(RegistryError::invalid_menu_card(fmt::format(
-          "wide FName exceeds maximum length of {} bytes ({} UTF-16 bytes)", kMaxFNameBytes, 2 * units.size())));
     push_u16_be(headers, static_cast<std::uint16_t>(kWideNameFlag + units.size()));
     for (std::uint16_t unit : units) push_u16_le(strings, unit);
   }
@@ -100,6 +95,16 @@ RegistryResult<Bytes> write_name_map(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+std::optional<std::string> fname_write_problem(std::string_view name) {
+  if (name.size() > kMaxFNameBytes)
+    return fmt::format("FName exceeds maximum length of {} bytes ({} bytes)", kMaxFNameBytes, name.size());
+  if (is_ascii(name)) return std::nullopt;
+  const std::size_t units = utf8_to_utf16_units(name).size();
+  if (units > kMaxFNameBytes / 2)
+    return fmt::format("wide FName exceeds maximum length of {} bytes ({} UTF-16 bytes)", kMaxFNameBytes, 2 * units);
+  return std::nullopt;
+}
 
 RegistryResult<ZenPackage> ZenPackage::parse(std::span<const std::uint8_t> bytes) {
   const std::uint64_t len = bytes.size();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,5 +41,8 @@ struct ZenPackage {
   // A name too long for the format fails as an invalid menu card.
   RegistryResult<Bytes> write() const;
 };
+
+// Why `name` cannot be written into a NameMap (too long for its entry header), or none when it can.
+std::optional<std::string> fname_write_problem(std::string_view name);
 
 }  // namespace kdx

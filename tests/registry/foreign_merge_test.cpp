@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "registry/registry_merge.hpp"
 #include "registry/unversioned.hpp"
 #include "support/merge_fixtures.hpp"
 #include "support/stock_container.hpp"
@@ -141,6 +142,65 @@ TEST(ForeignMerge, ProblemsBecomeWarnings) {
   EXPECT_EQ(m.report.rows_added, 1u);
   EXPECT_TRUE(find_row(m.tables[menu_table::Tracks], "Good"));
   EXPECT_FALSE(find_row(m.tables[menu_table::Tracks], "Broken"));
+}
+
+// Replaces byte `at` of every copy of `text` in the file with `byte`.
+void patch_every(const std::filesystem::path& file, const std::string& text, std::size_t at, std::uint8_t byte) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto pos = bytes.find(text); pos != std::string::npos; pos = bytes.find(text, pos + 1))
+    bytes[pos + at] = static_cast<char>(byte);
+  write_bytes(file, Bytes(bytes.begin(), bytes.end()));
+}
+
+TEST(ForeignMerge, RowsWithNamesTooLongToWriteAreLeftOutWholly) {
+  // A pack's NameMap may hold names the merged NameMap cannot: 200 Latin-1 characters with one
+  // beyond ASCII must be written as 200 UTF-16 units, more than an entry holds. The names are
+  // written as ASCII and one byte of each is bent in the pack afterwards.
+  const std::string long_row = "R" + std::string(199, 'r');
+  const std::string long_ref = "F" + std::string(199, 'f');
+  MenuTable tracks = test::stock_menu_table(menu_table::Tracks);
+  const StructFields fields = *tracks.clone_template_row("AlsaceS2Munster");
+  StructFields far = fields;
+  set_struct_field(far, 5, PV::Struct{{{0, PV::Name{{tracks.package.intern_name("TracksLocations"), 0}}},
+                                       {1, PV::Name{{tracks.package.intern_name(long_ref), 0}}}}});
+  ASSERT_TRUE(tracks.add_row("Good", fields));
+  ASSERT_TRUE(tracks.add_row(long_row, fields));
+  ASSERT_TRUE(tracks.add_row("Far", far));
+  Merge m;
+  const auto utoc = test::write_foreign_pack(m.dir.path(), "long", {std::move(tracks)});
+  const auto ucas = std::filesystem::path(utoc).replace_extension("ucas");
+  patch_every(ucas, long_row, 100, 0xE9);
+  patch_every(ucas, long_ref, 100, 0xE9);
+  const std::string spelled = long_row.substr(0, 100) + "\xC3\xA9" + long_row.substr(101);
+
+  const std::size_t names_before = m.tables[menu_table::Tracks].package.names.size();
+  m.merge(utoc);
+  const std::string too_long = "unsupported game version or unrecognized stock DataTable layout: wide FName exceeds "
+                               "maximum length of 256 bytes (400 UTF-16 bytes)";
+  EXPECT_EQ(m.report.warnings,
+            (std::vector<std::string>{"Skipped row '" + spelled + "' in DT_Tracks from 'long.utoc': NameMap remap error (" + too_long + ")",
+                                      "Skipped row 'Far' in DT_Tracks from 'long.utoc': NameMap remap error (" + too_long + ")"}));
+  EXPECT_EQ(m.report.rows_added, 1u);
+  // Only "Good" came in: nothing of the rows left out was interned, and the table still writes.
+  EXPECT_EQ(m.tables[menu_table::Tracks].package.names.size(), names_before + 1);
+  auto written = serialize_menu_table(m.tables[menu_table::Tracks]);
+  EXPECT_TRUE(written) << written.error().message();
+}
+
+TEST(ForeignMerge, ManyRowsWithLongSharedPrefixesMergeByIndex) {
+  // Row lookups go through the table's name index. Walking the rows instead compares each new
+  // name with every row before it: minutes for these ten thousand, hours for a hundred thousand.
+  constexpr int kRows = 10'000;
+  const std::string prefix(200, 'p');
+  MenuTable tracks = test::stock_menu_table(menu_table::Tracks);
+  const StructFields fields = *tracks.clone_template_row("AlsaceS2Munster");
+  for (int i = 0; i < kRows; ++i) ASSERT_TRUE(tracks.add_row(prefix + std::to_string(i), fields));
+  Merge m;
+  m.merge(test::write_foreign_pack(m.dir.path(), "many", {std::move(tracks)}));
+  EXPECT_TRUE(m.report.warnings.empty());
+  EXPECT_EQ(m.report.rows_added, static_cast<std::uint64_t>(kRows));
+  EXPECT_TRUE(m.tables[menu_table::Tracks].has_row(prefix + "9999"));
 }
 
 TEST(ForeignMerge, RemapWalksEveryNameOfAValue) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/oodle.hpp"
+#include "support/heap_peak.hpp"
 #include "support/temp_dir.hpp"
 #include "support/utoc_builder.hpp"
 
@@ -335,6 +336,40 @@ TEST_F(IoStoreReader, HugeLengthFieldAsksOnlyForWhatTheBlocksHold) {
   EXPECT_EQ(read.error().message(), std::string(kLayout) + "block index out of bounds");
 }
 
+TEST_F(IoStoreReader, ChunkFarIntoAHugeBlockHoldsOnlyWhatItAsksFor) {
+  // The chunk starts 256 MiB into its block, past 256 blocks that all store the same MiB: the
+  // skipped bytes are dropped as they arrive instead of gathered first.
+  constexpr std::uint32_t kMiB = 1 << 20;
+  UtocFixture fixture;
+  fixture.header.compression_block_size = 256 * kMiB;
+  fixture.blocks.assign(300, {0, kMiB, kMiB, 0});
+  fixture.entries = {{kPackage, {256 * kMiB - 16, 32}}};
+  Bytes ucas = iota_bytes(kMiB);
+  write_file(ucas_path, ucas);
+  auto container = open(fixture);
+  test::HeapPeak peak;
+  auto read = container.read_chunk(kPackage);
+  ASSERT_TRUE(read) << read.error().message();
+  Bytes expected(ucas.end() - 16, ucas.end());
+  expected.insert(expected.end(), ucas.begin(), ucas.begin() + 16);
+  EXPECT_EQ(*read, expected);
+  if (test::HeapPeak::measures()) { EXPECT_LT(peak.bytes(), 4u * kMiB); }
+}
+
+TEST_F(IoStoreReader, OnlyTheMethodNamesABlockCanNameAreKept) {
+  UtocFixture fixture;
+  fixture.header.compression_method_name_length = 1;
+  Bytes utoc = fixture.build();  // no tables after the header: the method names go at its end
+  constexpr std::uint32_t kNames = 4'000'000;
+  utoc.resize(utoc.size() + kNames, 'x');
+  patch_u32_le(utoc, 36, kNames);
+  test::HeapPeak peak;
+  auto container = IoStoreContainer::decode(utoc, utoc_path);
+  ASSERT_TRUE(container) << container.error().message();
+  EXPECT_EQ(container->compression_methods, std::vector<std::string>(kMaxUsableMethodNames, "x"));
+  if (test::HeapPeak::measures()) { EXPECT_LT(peak.bytes(), 1u << 20); }
+}
+
 // Builds a header chunk: signature, version, id, package ids, the store entries size and the
 // store bytes given.
 Bytes header_chunk(std::vector<std::uint64_t> ids, const Bytes& store, std::uint32_t signature = kContainerHeaderSignature) {
@@ -370,6 +405,8 @@ TEST(ContainerHeader, ParsesImportListsAndToleratesShortStores) {
   map = parse_container_header(header_chunk({5, 6}, store_entry(0, 0)));  // package 6 has no entry
   ASSERT_TRUE(map);
   EXPECT_EQ(*map, (PackageImportMap{{5, {}}}));
+  // The header still lists package 6, which is what a mounting game sees.
+  EXPECT_EQ(container_header_package_ids(header_chunk({5, 6}, store_entry(0, 0))), (std::vector<std::uint64_t>{5, 6}));
 
   Bytes twice = store_entry(0, 0);
   push_bytes(twice, store_entry(1, 16));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/heap_peak.hpp"
 #include "support/stage_container.hpp"
 
 namespace kdx {
@@ -141,6 +142,53 @@ TEST(StageAudit, ContainerHeaderIdsMustBeIndexed) {
   Chunks c;
   c.add(0xC0, ChunkType::ContainerHeader, header_chunk({0x12, 0x34}));
   EXPECT_EQ(c.audit({0x12}), L + "ContainerHeader references unindexed or disallowed PackageId 0x0000000000000034");
+}
+
+TEST(StageAudit, EveryIdTheHeaderListsIsChecked) {
+  // The second id has no store entry, so the import map leaves it out; the header still lists it.
+  Bytes header = header_chunk({7});
+  Bytes listed(header.begin(), header.begin() + 16);
+  push_u32_le(listed, 2);
+  push_u64_le(listed, 7);
+  push_u64_le(listed, 0x35E74D8EA03B6859);
+  listed.insert(listed.end(), header.begin() + 28, header.end());
+  Chunks c;
+  c.add(0xC0, ChunkType::ContainerHeader, listed);
+  EXPECT_EQ(c.audit({7}), L + "ContainerHeader references unindexed or disallowed PackageId 0x35e74d8ea03b6859");
+  EXPECT_EQ(c.audit({7, 0x35E74D8EA03B6859}), "ok");
+}
+
+TEST(StageAudit, ChunksReadingTheSameDataAgainStopAtTheWorkLimit) {
+  // 2,000 TOC entries over one 4 MiB package whose summary asks for all of it: each would read it
+  // whole, so the audit stops once it has read its limit of 64 MiB plus 8 times the .ucas.
+  constexpr std::uint32_t kPackage = 4 << 20;
+  Bytes package = test::zen_package({"Stage"});
+  package.resize(kPackage, 0);
+  patch_u32_le(package, 24, kPackage);
+  Chunks c;
+  c.add(1, ChunkType::ExportBundleData, package);
+  for (std::uint64_t id = 2; id <= 2000; ++id) {
+    c.info.chunk_ids.push_back(ChunkId::make(id, ChunkType::ExportBundleData));
+    c.info.offsets_and_lengths.push_back(c.info.offsets_and_lengths[0]);
+  }
+  test::HeapPeak peak;
+  EXPECT_EQ(c.audit(), L + "stage container audit stopped after reading 104857600 block bytes (its limit is 100663296)");
+  if (test::HeapPeak::measures()) { EXPECT_LT(peak.bytes(), 32u << 20); }
+}
+
+TEST(StageAudit, ChunkFarIntoAHugeBlockHoldsOnlyWhatItAsksFor) {
+  // A chunk 4 GiB into its block, over blocks that all store the same 16 MiB: the skipped bytes
+  // are dropped as they arrive, and the work limit ends the reading long before the chunk starts.
+  constexpr std::uint32_t kBlock = 0xFFFFFF;
+  Chunks c;
+  c.info.compression_block_size = 0xFFFFFFFF;
+  c.info.chunk_ids = {ChunkId::make(1, ChunkType::ExportBundleData)};
+  c.info.offsets_and_lengths = {{0xFFFFFF00, 100}};
+  c.info.compression_blocks.assign(300, {0, kBlock, kBlock, 0});
+  c.ucas.assign(kBlock, 'a');
+  test::HeapPeak peak;
+  EXPECT_EQ(c.audit(), L + "stage container audit stopped after reading 218103795 block bytes (its limit is 201326584)");
+  if (test::HeapPeak::measures()) { EXPECT_LT(peak.bytes(), 48u << 20); }
 }
 
 TEST(StageAudit, BlockReads) {

@@ -7,6 +7,7 @@
 
 #include "base/endian.hpp"
 #include "registry/container_writer.hpp"
+#include "support/heap_peak.hpp"
 #include "support/stage_container.hpp"
 #include "support/utoc_builder.hpp"
 
@@ -51,6 +52,23 @@ TEST(StageDirectoryIndex, UnnamedDirectoryAddsNothingToPaths) {
   auto index = validate_directory_index(r.bytes());
   ASSERT_TRUE(index.has_value());
   EXPECT_EQ(index->files[0].path, "acr/UI/B.uasset");
+}
+
+TEST(StageDirectoryIndex, ManyUnnamedChildrenShareTheirParentsLongPath) {
+  constexpr std::uint32_t kChildren = 300'000;
+  const std::string folder(1000, 'd');
+  RawIndex r;
+  r.strings = {folder, "f.uasset"};
+  r.dirs = {{NONE, 1, NONE, NONE}, {0, 2, NONE, 0}};
+  for (std::uint32_t i = 0; i < kChildren; ++i) r.dirs.push_back({NONE, NONE, i + 1 < kChildren ? i + 3 : NONE, NONE});
+  r.files = {{1, NONE, 0}};
+  const Bytes bytes = r.bytes();
+  test::HeapPeak peak;
+  auto index = validate_directory_index(bytes);
+  ASSERT_TRUE(index.has_value()) << index.error().message();
+  EXPECT_EQ(index->files, (std::vector<StageUtocFile>{{folder + "/f.uasset", 0}}));
+  // Each child on the walk's stack costs a few words, not a copy of the 1000-byte path.
+  if (test::HeapPeak::measures()) { EXPECT_LT(peak.bytes(), 32u << 20); }
 }
 
 TEST(StageDirectoryIndex, HostileTreesAreRefused) {
@@ -205,6 +223,18 @@ TEST(StageUtoc, HeaderRulesInOrder) {
   };
   for (const auto& c : cases) EXPECT_EQ(utoc_failure(c.bend), c.phrase) << c.name;
   EXPECT_EQ(utoc_failure([](auto&) {}), "ok");
+}
+
+TEST(StageUtoc, OnlyTheMethodNamesABlockCanNameAreKept) {
+  test::UtocFixture utoc;
+  utoc.header.container_flags = CONTAINER_FLAG_INDEXED;
+  utoc.entries.push_back({ChunkId::make(1, ChunkType::ExportBundleData), {0, 1}});
+  for (int m = 0; m < 300; ++m) utoc.methods.push_back("m" + std::to_string(m));
+  utoc.directory_index = RawIndex::of_files({{"a", 0}}).bytes();
+  auto info = validate_stage_utoc(utoc.build());
+  ASSERT_TRUE(info.has_value()) << info.error().message();
+  ASSERT_EQ(info->compression_methods.size(), kMaxUsableMethodNames);
+  EXPECT_EQ(info->compression_methods.back(), "m254");
 }
 
 TEST(StageUtoc, ShortOrForeignBytes) {

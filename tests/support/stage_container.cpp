@@ -22,15 +22,16 @@ void push_fstring(Bytes& out, std::string_view text) {
   out.push_back(0);
 }
 
-Bytes container_header(std::uint64_t container_id, const std::vector<std::uint64_t>& ids) {
+// Store entries (without imports) for the first `stored` ids only.
+Bytes container_header(std::uint64_t container_id, const std::vector<std::uint64_t>& ids, std::size_t stored) {
   Bytes out;
   push_u32_le(out, kContainerHeaderSignature);
   push_u32_le(out, 5);
   push_u64_le(out, container_id);
   push_u32_le(out, static_cast<std::uint32_t>(ids.size()));
   for (auto id : ids) push_u64_le(out, id);
-  push_u32_le(out, static_cast<std::uint32_t>(16 * ids.size()));
-  out.insert(out.end(), 16 * ids.size(), 0);
+  push_u32_le(out, static_cast<std::uint32_t>(16 * stored));
+  out.insert(out.end(), 16 * stored, 0);
   return out;
 }
 
@@ -124,6 +125,7 @@ StageContainer build_stage_container(const StageContainerSpec& spec) {
   UtocFixture utoc;
   utoc.header.container_id = spec.container_id;
   utoc.header.container_flags = spec.container_flags;
+  if (spec.oodle_blocks) utoc.methods = {"Oodle"};
   StageContainer out;
   std::vector<std::uint64_t> ids;
   std::vector<std::pair<std::string, std::uint32_t>> files;
@@ -132,7 +134,8 @@ StageContainer build_stage_container(const StageContainerSpec& spec) {
   auto add_chunk = [&](ChunkId id, const Bytes& data) {
     std::uint64_t index = utoc.entries.size();
     utoc.entries.push_back({id, {index * utoc.header.compression_block_size, data.size()}});
-    utoc.blocks.push_back({out.ucas.size(), static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(data.size()), 0});
+    utoc.blocks.push_back({out.ucas.size(), static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(data.size()),
+                           static_cast<std::uint8_t>(spec.oodle_blocks ? 1 : 0)});
     out.ucas.insert(out.ucas.end(), data.begin(), data.end());
   };
   for (std::size_t i = 0; i < spec.packages.size(); ++i) {
@@ -146,8 +149,10 @@ StageContainer build_stage_container(const StageContainerSpec& spec) {
   if (spec.with_container_header) {
     std::vector<std::uint64_t> listed = ids;
     listed.insert(listed.end(), spec.extra_header_ids.begin(), spec.extra_header_ids.end());
+    const std::size_t stored = listed.size();
+    listed.insert(listed.end(), spec.ids_without_store_entry.begin(), spec.ids_without_store_entry.end());
     add_chunk(ChunkId::make(spec.header_chunk_id.value_or(spec.container_id), ChunkType::ContainerHeader),
-              container_header(spec.container_id, listed));
+              container_header(spec.container_id, listed, stored));
   }
   utoc.directory_index = RawDirectoryIndex::of_files(files, spec.mount_point).bytes();
   out.utoc = utoc.build();

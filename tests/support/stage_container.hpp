@@ -40,10 +40,12 @@ struct StageContainerSpec {
   std::uint64_t container_id = 0x00C0FFEE12345678;
   bool with_container_header = true;
   std::vector<std::uint64_t> extra_header_ids;  // listed in the container header beyond the packages
+  std::vector<std::uint64_t> ids_without_store_entry;  // listed after those, past the store entries
   std::optional<std::uint64_t> header_chunk_id;  // default: container_id
   bool hide_last_package = false;                // leave the last package out of the directory index
   std::optional<std::uint64_t> first_package_id;  // default: the hash of its path
   std::uint8_t container_flags = 8;              // indexed
+  bool oodle_blocks = false;  // every block marked as Oodle-compressed (its stored bytes are the data itself)
 };
 
 struct StageContainer {

@@ -595,7 +595,7 @@ JsonStatus JsonReader::read_record_array(std::string_view expected, std::span<co
   std::size_t consumed = 0;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (!KDX_TRY(has_next_element(first))) {
-      if (fields[i].presence != JsonPresence::Required) continue;
+      if (fields[i].presence == JsonPresence::Optional || fields[i].presence == JsonPresence::Defaulted) continue;
       return custom(fmt::format("invalid length {}, expected {} with {}", i, expected, elements(fields.size())));
     }
     KDX_TRY(fields[i].read(*this));

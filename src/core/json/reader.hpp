@@ -21,9 +21,10 @@
 // read_record handles the object form in any order (unknown keys skipped at any depth without
 // recursion, "duplicate field `x`", the first missing Required member in declaration order as
 // "missing field `x`" at the closing brace) and the array form (members in declaration order;
-// Defaulted and Optional members may be missing at the end, a Required one fails with "invalid
-// length N, expected struct X with K elements", N its position; extra elements fail with
-// "trailing characters").
+// Defaulted and Optional members may be missing at the end, a Required or Nullable one fails with
+// "invalid length N, expected struct X with K elements", N its position; extra elements fail with
+// "trailing characters"). A record whose members are all Required or Nullable thus reports the
+// number of values its short array holds.
 //
 // json_field(name, presence, dest) reads with read_json_value(reader, dest), overloaded below for
 // std::string, bool, std::uint32_t, std::uint64_t, float, double, std::filesystem::path, ordered
@@ -70,6 +71,7 @@ enum class JsonPresence {
   Required,   // missing: "missing field `name`"
   Defaulted,  // missing: the destination keeps the default it was given
   Optional,   // missing: absent (its reader turns null into absent too)
+  Nullable,   // as Optional in the object form, but the array form must still hold its place (null for absent)
 };
 
 struct JsonField {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/allocation_failure.hpp"
 #include "base/sibling.hpp"
 #include "base/try.hpp"
 #include "core/manager/atomic_file.hpp"
@@ -157,9 +158,11 @@ std::vector<InstalledStageRecord> remove_records_with_stage(std::vector<Installe
   return records;
 }
 
-CoreResult<InstallOutcome> install_or_update_stage(const InstallManager& manager, const std::filesystem::path& pack_path,
-                                                   std::span<const std::string> included_stems,
-                                                   const InstallServices& services) {
+namespace {
+
+CoreResult<InstallOutcome> install_or_update(const InstallManager& manager, const std::filesystem::path& pack_path,
+                                             std::span<const std::string> included_stems,
+                                             const InstallServices& services) {
   auto c = KDX_TRY(check_install(manager, pack_path, included_stems, services));
   auto staging = KDX_TRY(fresh_staging_folder(manager));
   auto build = KDX_TRY(
@@ -184,6 +187,15 @@ CoreResult<InstallOutcome> install_or_update_stage(const InstallManager& manager
   outcome.merge_warnings = std::move(build.built.foreign_report.warnings);
   outcome.signature_status = std::move(c.record.signature_status);
   return outcome;
+}
+
+}  // namespace
+
+CoreResult<InstallOutcome> install_or_update_stage(const InstallManager& manager, const std::filesystem::path& pack_path,
+                                                   std::span<const std::string> included_stems,
+                                                   const InstallServices& services) {
+  return catching_allocation_failure([&] { return install_or_update(manager, pack_path, included_stems, services); },
+                                     CoreError::io);
 }
 
 }  // namespace kdx

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/allocation_failure.hpp"
 #include "base/try.hpp"
 #include "core/manager/journal_changes.hpp"
 #include "core/manager/stage_operations.hpp"
@@ -55,10 +56,8 @@ CoreResult<std::vector<std::filesystem::path>> swap_in_container(JournalTransact
   return targets;
 }
 
-}  // namespace
-
-CoreResult<RemovalOutcome> remove_stage(const InstallManager& manager, std::string_view stage_id,
-                                        std::span<const std::string> included_stems, const InstallServices& services) {
+CoreResult<RemovalOutcome> take_stage_out(const InstallManager& manager, std::string_view stage_id,
+                                          std::span<const std::string> included_stems, const InstallServices& services) {
   KDX_TRY(refuse_while_running(manager, services));
   auto records = KDX_TRY(manager.load_installed_records());
   auto found = std::find_if(records.begin(), records.end(),
@@ -89,9 +88,9 @@ CoreResult<RemovalOutcome> remove_stage(const InstallManager& manager, std::stri
   return outcome;
 }
 
-CoreResult<RegistryRebuildOutcome> rebuild_merged_registry(const InstallManager& manager,
-                                                           std::span<const std::string> included_stems,
-                                                           const InstallServices& services) {
+CoreResult<RegistryRebuildOutcome> rebuild_registry_files(const InstallManager& manager,
+                                                          std::span<const std::string> included_stems,
+                                                          const InstallServices& services) {
   KDX_TRY(refuse_while_running(manager, services));
   KDX_TRY(create_folders(manager.mods_dir));
   KDX_TRY(create_folders(manager.cards_dir()));
@@ -128,6 +127,21 @@ CoreResult<RegistryRebuildOutcome> rebuild_merged_registry(const InstallManager&
   outcome.foreign_rows_added = build.built.foreign_report.rows_added;
   outcome.stage_count = records.size();
   return outcome;
+}
+
+}  // namespace
+
+CoreResult<RemovalOutcome> remove_stage(const InstallManager& manager, std::string_view stage_id,
+                                        std::span<const std::string> included_stems, const InstallServices& services) {
+  return catching_allocation_failure([&] { return take_stage_out(manager, stage_id, included_stems, services); },
+                                     CoreError::io);
+}
+
+CoreResult<RegistryRebuildOutcome> rebuild_merged_registry(const InstallManager& manager,
+                                                           std::span<const std::string> included_stems,
+                                                           const InstallServices& services) {
+  return catching_allocation_failure([&] { return rebuild_registry_files(manager, included_stems, services); },
+                                     CoreError::io);
 }
 
 }  // namespace kdx

@@ -25,13 +25,6 @@ CoreResult<std::size_t> find_entry(const ZipArchive& archive, std::string_view n
   return *index;
 }
 
-CoreResult<ZipEntryReader> open_stored(const ZipArchive& archive, std::size_t index, std::string_view name) {
-  ZipEntryInfo info = KDX_TRY(archive.entry(index));
-  ZipEntryReader reader = KDX_TRY(archive.open_entry(index));
-  if (info.method != ZIP_METHOD_STORE) return tl::unexpected(CoreError::disallowed_compression(std::string(name)));
-  return reader;
-}
-
 // Reads an optional entry and holds it against the verified manifest's declaration of it.
 CoreResult<std::optional<Bytes>> read_declared_entry(const std::filesystem::path& pack, std::string_view name,
                                                      std::uint64_t limit, const StageManifest& declared) {
@@ -57,7 +50,7 @@ void remove_quietly(const std::filesystem::path& path) {
 
 CoreResult<Bytes> read_limited_entry(const ZipArchive& archive, std::size_t index, std::string_view name,
                                      std::uint64_t limit) {
-  ZipEntryReader reader = KDX_TRY(open_stored(archive, index, name));
+  ZipEntryReader reader = KDX_TRY(archive.open_entry(index));
   if (reader.size() > limit) return tl::unexpected(CoreError::size_limit(std::string(name), reader.size(), limit));
   return read_zip_entry_limited(reader, name, limit);
 }
@@ -100,7 +93,7 @@ CoreResult<void> extract_stage_file(const std::filesystem::path& pack, std::stri
   }
   ZipArchive archive = KDX_TRY(ZipArchive::open(pack));
   std::size_t index = KDX_TRY(find_entry(archive, entry_name));
-  ZipEntryReader reader = KDX_TRY(open_stored(archive, index, entry_name));
+  ZipEntryReader reader = KDX_TRY(archive.open_entry(index));
   if (expected_size && reader.size() != *expected_size)
     return tl::unexpected(CoreError::size_mismatch(std::string(entry_name), *expected_size, reader.size()));
   std::uint64_t limit = expected_size.value_or(reader.size());

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/allocation_failure.hpp"
 #include "base/digest.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
@@ -61,9 +62,13 @@ CoreResult<ArchiveEntries> scan_entries(const ZipArchive& archive) {
   std::set<std::string> lower_names;
   for (std::size_t i = 0; i < archive.entry_count(); ++i) {
     ZipEntryInfo info = KDX_TRY(archive.entry(i));
-    KDX_TRY(archive.open_entry(i));  // finds the entry's data through its local header
     bool directory = info.is_directory();
-    if (!directory && info.method != ZIP_METHOD_STORE) return tl::unexpected(CoreError::disallowed_compression(info.name));
+    // Nothing is decoded: a file entry is opened once its method and encryption, taken from the
+    // central directory, pass; a directory entry, whatever its method, only has its local header found.
+    if (directory)
+      KDX_TRY(archive.data_offset(i));
+    else
+      KDX_TRY(archive.open_entry(i));
     if (is_symlink(info))
       return tl::unexpected(CoreError::unsafe_path(info.name, "symlinks are not allowed in .kdxstage archives"));
     if (directory) {
@@ -194,10 +199,8 @@ CoreResult<void> check_approval_pair(const DeclaredContent& content) {
   return {};
 }
 
-}  // namespace
-
-CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys,
-                                         const BlockCodec& codec) {
+CoreResult<VerifiedPack> verify_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys,
+                                     const BlockCodec& codec) {
   ZipArchive archive = KDX_TRY(ZipArchive::open(pack));
   ArchiveEntries entries = KDX_TRY(scan_entries(archive));
   if (!entries.manifest) return tl::unexpected(CoreError::invalid_manifest("archive is missing root manifest.json"));
@@ -222,6 +225,13 @@ CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std:
   verified.has_contact_sheet = content.contact_sheet.has_value();
   verified.audited_package_count = sandbox.audited_packages;
   return verified;
+}
+
+}  // namespace
+
+CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys,
+                                         const BlockCodec& codec) {
+  return catching_allocation_failure([&] { return verify_pack(pack, official_keys, codec); }, CoreError::io);
 }
 
 CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack) {

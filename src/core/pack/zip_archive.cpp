@@ -1,14 +1,17 @@
 #include "core/pack/zip_archive.hpp"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "core/pack/read_ahead.hpp"
 
 namespace kdx {
 
@@ -42,17 +45,66 @@ CoreError zip_failure(zip_error_t* error) {
   }
 }
 
-CoreError read_failure(zip_file* file) { return CoreError::io_text(zip_error_strerror(zip_file_get_error(file))); }
+// libzip reads the archive through this source, so the archive and the raw reads of its entries
+// share one file handle: a file swapped while the pack is verified is never read.
+struct FileSource {
+  InputFile* file = nullptr;
+  std::uint64_t size = 0;
+  std::uint64_t position = 0;
+  zip_error_t error;
+};
 
-// Opens the archive from a standard file handle; `checkcons` compares every local header with
-// the central directory.
-CoreResult<zip*> open_archive(const std::filesystem::path& path, bool checkcons, int* zip_code) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return tl::unexpected(CoreError::io(std::error_code(errno, std::system_category())));
+zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto& source = *static_cast<FileSource*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN: source.position = 0; return 0;
+    case ZIP_SOURCE_READ: {
+      const std::uint64_t n = std::min<std::uint64_t>(length, source.size - source.position);
+      std::span<std::uint8_t> into(static_cast<std::uint8_t*>(data), static_cast<std::size_t>(n));
+      if (!source.file->read_exact_at(source.position, into)) {
+        zip_error_set(&source.error, ZIP_ER_READ, EIO);
+        return -1;
+      }
+      source.position += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = source.size;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source.error, data, length);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&source.error);
+      delete &source;
+      return 0;
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t at = zip_source_seek_compute_offset(source.position, source.size, data, length, &source.error);
+      if (at < 0) return -1;
+      source.position = static_cast<std::uint64_t>(at);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(source.position);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    default: zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
+// Opens the archive over `file`; `checkcons` compares every local header with the central directory.
+CoreResult<zip*> open_archive(InputFile& file, std::uint64_t size, bool checkcons, int* zip_code) {
   ZipError error;
-  zip_source_t* source = zip_source_filep_create(file, 0, -1, &error.error);
+  auto* state = new FileSource{&file, size, 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* source = zip_source_function_create(read_file_source, state, &error.error);
   if (source == nullptr) {
-    std::fclose(file);
+    zip_error_fini(&state->error);
+    delete state;
     return tl::unexpected(zip_failure(&error.error));
   }
   zip* archive = zip_open_from_source(source, ZIP_RDONLY | (checkcons ? ZIP_CHECKCONS : 0), &error.error);
@@ -64,28 +116,33 @@ CoreResult<zip*> open_archive(const std::filesystem::path& path, bool checkcons,
   return archive;
 }
 
+// The central directory as libzip read it must be the one read from the raw bytes, entry by entry.
+bool directories_agree(zip* archive, const std::vector<ZipDirectoryEntry>& directory) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0 || static_cast<std::uint64_t>(count) != directory.size()) return false;
+  for (std::size_t i = 0; i < directory.size(); ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) != 0) return false;
+    const ZipDirectoryEntry& raw = directory[i];
+    if (st.comp_size != raw.compressed_size || st.size != raw.size || st.crc != raw.crc || st.comp_method != raw.method)
+      return false;
+  }
+  return true;
+}
+
+CoreError io_failure(const std::error_code& ec) { return CoreError::io(ec); }
+
 }  // namespace
 
-ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), size_(other.size_) {}
-
-ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&& other) noexcept {
-  if (this != &other) {
-    if (file_ != nullptr) zip_fclose(file_);
-    file_ = std::exchange(other.file_, nullptr);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-ZipEntryReader::~ZipEntryReader() {
-  if (file_ != nullptr) zip_fclose(file_);
-}
-
 CoreResult<std::size_t> ZipEntryReader::read(std::span<std::uint8_t> buffer) {
-  zip_int64_t n = zip_fread(file_, buffer.data(), buffer.size());
-  if (n < 0) return tl::unexpected(read_failure(file_));
-  return static_cast<std::size_t>(n);
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_ - position_));
+  if (n == 0) return 0;
+  KDX_TRY(file_->read_exact_at(data_offset_ + position_, buffer.first(n)).map_error(io_failure));
+  crc_ = libdeflate_crc32(crc_, buffer.data(), n);
+  position_ += n;
+  if (position_ == size_ && crc_ != expected_crc_) return tl::unexpected(CoreError::io_text("CRC error"));
+  return n;
 }
 
 CoreResult<void> ZipEntryReader::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
@@ -93,34 +150,42 @@ CoreResult<void> ZipEntryReader::read_at(std::uint64_t offset, std::span<std::ui
   if (offset > size_ || buffer.size() > size_ - offset)
     return tl::unexpected(CoreError::io_text(
         fmt::format("read of {} bytes at offset {} lies outside the entry's {} bytes", buffer.size(), offset, size_)));
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<zip_int64_t>::max()) ||
-      zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0)
-    return tl::unexpected(read_failure(file_));
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    std::size_t got = KDX_TRY(read(buffer.subspan(done)));
-    if (got == 0) return tl::unexpected(CoreError::io_text("unexpected end of entry data"));
-    done += got;
-  }
-  return {};
+  return file_->read_exact_at(data_offset_ + offset, buffer).map_error(io_failure);
 }
+
+ZipArchive::ZipArchive(zip* archive, std::shared_ptr<InputFile> file, std::uint64_t file_size,
+                       std::vector<ZipDirectoryEntry> directory)
+    : archive_(archive), file_(std::move(file)), file_size_(file_size), directory_(std::move(directory)) {}
 
 CoreResult<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
+  auto file = std::make_shared<InputFile>(KDX_TRY(InputFile::open(path).map_error(io_failure)));
+  const std::uint64_t size = KDX_TRY(file->size().map_error(io_failure));
   int code = ZIP_ER_OK;
-  auto archive = open_archive(path, true, &code);
+  auto archive = open_archive(*file, size, true, &code);
   // The consistency check refuses two entries of one name outright; open without it so that the
   // entry scan can name the duplicate.
-  if (!archive && code == ZIP_ER_EXISTS) archive = open_archive(path, false, &code);
+  if (!archive && code == ZIP_ER_EXISTS) archive = open_archive(*file, size, false, &code);
   if (!archive) return tl::unexpected(std::move(archive).error());
-  return ZipArchive(*archive);
+  ZipArchive opened(*archive, file, size, {});
+  opened.directory_ = KDX_TRY(read_zip_directory(*file, size));
+  if (!directories_agree(*archive, opened.directory_))
+    return tl::unexpected(CoreError::zip("invalid Zip archive: Zip archive inconsistent"));
+  return opened;
 }
 
-ZipArchive::ZipArchive(ZipArchive&& other) noexcept : archive_(std::exchange(other.archive_, nullptr)) {}
+ZipArchive::ZipArchive(ZipArchive&& other) noexcept
+    : archive_(std::exchange(other.archive_, nullptr)),
+      file_(std::move(other.file_)),
+      file_size_(other.file_size_),
+      directory_(std::move(other.directory_)) {}
 
 ZipArchive& ZipArchive::operator=(ZipArchive&& other) noexcept {
   if (this != &other) {
     if (archive_ != nullptr) zip_discard(archive_);
     archive_ = std::exchange(other.archive_, nullptr);
+    file_ = std::move(other.file_);
+    file_size_ = other.file_size_;
+    directory_ = std::move(other.directory_);
   }
   return *this;
 }
@@ -129,18 +194,21 @@ ZipArchive::~ZipArchive() {
   if (archive_ != nullptr) zip_discard(archive_);
 }
 
-std::size_t ZipArchive::entry_count() const {
-  zip_int64_t n = zip_get_num_entries(archive_, 0);
-  return n < 0 ? 0 : static_cast<std::size_t>(n);
+std::string ZipArchive::name_of(std::size_t index) const {
+  const std::string& raw = directory_[index].raw_name;
+  // libzip hands out a space where the stored name has a NUL byte; such a name is taken as stored.
+  if (raw.find('\0') != std::string::npos) return utf8_lossy(raw);
+  const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_STRICT);
+  return name == nullptr ? std::string() : utf8_lossy(name);
 }
 
 CoreResult<ZipEntryInfo> ZipArchive::entry(std::size_t index) const {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(archive_, index, ZIP_FL_ENC_STRICT, &st) != 0 || st.name == nullptr)
+  if (index >= directory_.size() || zip_stat_index(archive_, index, ZIP_FL_ENC_STRICT, &st) != 0 || st.name == nullptr)
     return tl::unexpected(zip_failure(zip_get_error(archive_)));
   ZipEntryInfo info;
-  info.name = utf8_lossy(st.name);
+  info.name = name_of(index);
   info.method = static_cast<std::uint16_t>(st.comp_method);
   info.size = st.size;
   info.encrypted = st.encryption_method != ZIP_EM_NONE;
@@ -154,38 +222,42 @@ CoreResult<ZipEntryInfo> ZipArchive::entry(std::size_t index) const {
 }
 
 std::optional<std::size_t> ZipArchive::find(std::string_view name) const {
-  std::size_t count = entry_count();
-  for (std::size_t i = 0; i < count; ++i) {
-    const char* stored = zip_get_name(archive_, i, ZIP_FL_ENC_STRICT);
-    if (stored != nullptr && utf8_lossy(stored) == name) return i;
-  }
+  for (std::size_t i = 0; i < directory_.size(); ++i)
+    if (name_of(i) == name) return i;
   return std::nullopt;
 }
 
+CoreResult<std::uint64_t> ZipArchive::data_offset(std::size_t index) const {
+  if (index >= directory_.size()) return tl::unexpected(CoreError::zip(std::string(ZIP_NOT_FOUND_TEXT)));
+  return zip_entry_data_offset(*file_, file_size_, directory_[index]);
+}
+
 CoreResult<ZipEntryReader> ZipArchive::open_entry(std::size_t index) const {
-  auto info = KDX_TRY(entry(index));
+  ZipEntryInfo info = KDX_TRY(entry(index));
+  if (info.method != ZIP_METHOD_STORE) return tl::unexpected(CoreError::disallowed_compression(info.name));
   if (info.encrypted) return tl::unexpected(CoreError::zip("unsupported Zip archive: Password required to decrypt file"));
-  zip_file* file = zip_fopen_index(archive_, index, 0);
-  if (file == nullptr) return tl::unexpected(zip_failure(zip_get_error(archive_)));
-  return ZipEntryReader(file, info.size);
+  const ZipDirectoryEntry& raw = directory_[index];
+  if (raw.compressed_size != raw.size)
+    return tl::unexpected(CoreError::zip("invalid Zip archive: Zip archive inconsistent"));
+  const std::uint64_t data = KDX_TRY(data_offset(index));
+  return ZipEntryReader(file_, data, raw.size, raw.crc);
 }
 
 CoreResult<std::uint64_t> stream_zip_entry(ZipEntryReader& entry, std::string_view name, std::uint64_t limit,
                                            const std::function<CoreResult<void>(std::span<const std::uint8_t>)>& sink) {
-  std::vector<std::uint8_t> buffer(ZIP_READ_CHUNK);
-  std::uint64_t total = 0;
   // The reader stops one byte past the limit, so an entry that lies about its size is caught
   // without reading the rest of it.
-  std::uint64_t stop = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
-  while (total < stop) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), stop - total));
-    std::size_t got = KDX_TRY(entry.read(std::span(buffer).first(want)));
-    if (got == 0) return total;
-    total += got;
+  const std::uint64_t stop = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  ReadAhead pieces([&entry](std::span<std::uint8_t> buffer) { return entry.read(buffer); }, stop,
+                   entry.size() >= READ_AHEAD_FROM);
+  std::uint64_t total = 0;
+  while (true) {
+    const auto piece = KDX_TRY(pieces.next());
+    if (piece.empty()) return total;
+    total += piece.size();
     if (total > limit) return tl::unexpected(CoreError::size_limit(std::string(name), total, limit));
-    KDX_TRY(sink(std::span<const std::uint8_t>(buffer).first(got)));
+    KDX_TRY(sink(piece));
   }
-  return total;
 }
 
 CoreResult<std::vector<std::uint8_t>> read_zip_entry_limited(ZipEntryReader& entry, std::string_view name,

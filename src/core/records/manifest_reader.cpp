@@ -35,13 +35,13 @@ JsonStatus read_json_value(JsonReader& r, StageManifest& m) {
                             json_field("rally_name", JsonPresence::Required, m.rally_name),
                             json_field("build_number", JsonPresence::Required, m.build_number),
                             json_field("build_id", JsonPresence::Required, m.build_id),
-                            json_field("display_label", JsonPresence::Optional, m.display_label),
+                            json_field("display_label", JsonPresence::Nullable, m.display_label),
                             json_field("kdx_version", JsonPresence::Required, m.kdx_version),
                             json_field("game_build_id", JsonPresence::Required, m.game_build_id),
                             json_field("maker_name", JsonPresence::Required, m.maker_name),
-                            json_field("maker_url", JsonPresence::Optional, m.maker_url),
-                            json_field("summary", JsonPresence::Optional, m.summary),
-                            json_field("legacy_replaces", JsonPresence::Optional, m.legacy_replaces),
+                            json_field("maker_url", JsonPresence::Nullable, m.maker_url),
+                            json_field("summary", JsonPresence::Nullable, m.summary),
+                            json_field("legacy_replaces", JsonPresence::Nullable, m.legacy_replaces),
                             json_field("files", JsonPresence::Required, m.files),
                         });
 }

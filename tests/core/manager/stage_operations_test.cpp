@@ -171,6 +171,33 @@ TEST_F(StageOperationsTest, RefusalsCarryTheirTextAndChangeNothing) {
   EXPECT_TRUE(installed) << installed.error().message();
 }
 
+TEST_F(StageOperationsTest, AnAllocationFailureEndsATransactionAsAnError) {
+  ASSERT_TRUE(install(pack("s")));
+  ASSERT_TRUE(install(pack("t")));
+  auto pack_u = pack("u");
+  const auto working = services.build_container;
+  // Building the container runs out of memory, as a foreign pack asking for a huge buffer would make it.
+  services.build_container = [](auto&&...) -> CoreResult<RegistryOutput> { throw std::bad_alloc(); };
+  const CoreError no_memory = CoreError::io(std::make_error_code(std::errc::not_enough_memory));
+  const auto before = test::snapshot_trees({g.mods, g.manager.cards_dir()});
+  const std::vector<std::pair<const char*, std::function<CoreResult<void>()>>> operations = {
+      {"install", [&] { return install(pack_u).map([](auto&&) {}); }},
+      {"removal", [&] { return remove("s").map([](auto&&) {}); }},
+      {"rebuild", [&] { return rebuild().map([](auto&&) {}); }},
+  };
+  for (const auto& [name, run] : operations) {
+    SCOPED_TRACE(name);
+    auto result = run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), no_memory);
+    ASSERT_TRUE(g.manager.recover_pending_journal());
+    EXPECT_EQ(test::snapshot_trees({g.mods, g.manager.cards_dir()}), before);
+  }
+  services.build_container = working;
+  EXPECT_TRUE(rebuild());
+  EXPECT_TRUE(settled());
+}
+
 TEST_F(StageOperationsTest, AnExistingJournalRefusesEveryTransactionBeforeAnythingInModsChanges) {
   ASSERT_TRUE(install(pack("s")));
   auto pack_t = pack("t");

@@ -8,6 +8,7 @@
 #include "base/digest.hpp"
 #include "core/pack/manifest_rules.hpp"
 #include "platform/block_codec.hpp"
+#include "registry/menu_tables.hpp"
 #include "support/pack_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -160,6 +161,14 @@ TEST_F(VerifyPack, HostilePacksAreRefused) {
     e.compressed_size = 10;
   };
   auto card_size = test::menu_card_json(test::valid_menu_card()).size();
+  // The zip library shows a NUL byte in a name as a space; the rules see the name as stored.
+  const std::string nul_name("meta/a\0b.png", 12);
+  auto compressed = [](std::uint16_t method) {
+    auto e = test::stored("meta/packed.png", "not decodable by anyone");
+    e.method = method;
+    return e;
+  };
+  const std::uint64_t stock_tracks = MENU_TABLES[menu_table::Tracks].package_id;
 
   const Case cases[] = {
       {"parent traversal", [](auto& p) { add_entry(p, test::stored("../evil.png", "x")); },
@@ -192,6 +201,12 @@ TEST_F(VerifyPack, HostilePacksAreRefused) {
        "disallowed compression method in 'menu_card.json': only STORE (uncompressed) is allowed"},
       {"deflated before name rules", [](auto& p) { add_entry(p, test::deflated("stage/x.exe", "MZ")); },
        "disallowed compression method in 'stage/x.exe': only STORE (uncompressed) is allowed"},
+      {"LZMA entry", [compressed](auto& p) { add_entry(p, compressed(14)); },
+       "disallowed compression method in 'meta/packed.png': only STORE (uncompressed) is allowed"},
+      {"zstd entry", [compressed](auto& p) { add_entry(p, compressed(93)); },
+       "disallowed compression method in 'meta/packed.png': only STORE (uncompressed) is allowed"},
+      {"NUL in a name", [nul_name](auto& p) { add_entry(p, test::stored(nul_name, "x")); },
+       unsafe + "'" + nul_name + "': control characters or NUL bytes are not allowed"},
       {"encrypted entry", [encrypted](auto& p) { add_entry(p, encrypted); },
        "ZIP archive error: unsupported Zip archive: Password required to decrypt file"},
       {"lying recorded size", [lying](auto& p) { edit_entry(p, "menu_card.json", lying); }, "I/O error: CRC error"},
@@ -267,6 +282,10 @@ TEST_F(VerifyPack, HostilePacksAreRefused) {
       {"unlisted header id", [](auto& p) { bend_container(p, [](auto& s) { s.extra_header_ids = {0x77}; }); },
        sandbox + UTOC + " (.ucas scan): " + LAYOUT +
            "ContainerHeader references unindexed or disallowed PackageId 0x0000000000000077"},
+      {"header id without a store entry",
+       [stock_tracks](auto& p) { bend_container(p, [stock_tracks](auto& s) { s.ids_without_store_entry = {stock_tracks}; }); },
+       sandbox + UTOC + " (.ucas scan): " + LAYOUT +
+           "ContainerHeader references unindexed or disallowed PackageId 0x35e74d8ea03b6859"},
       {"unsafe mount point", [](auto& p) { bend_container(p, [](auto& s) { s.mount_point = "../../../acr/../x"; }); },
        sandbox + UTOC + ": unsafe .utoc mount point '../../../acr/../x'"},
       {"package outside roots",
@@ -307,6 +326,34 @@ TEST_F(VerifyPack, HostilePacksAreRefused) {
                  fmt::format("{:#018x}", test::package_id_of_path("acr/Content/kdx/r/s/Maps/Stage.umap"));
     EXPECT_EQ(failure(pack), expected) << c.name;
   }
+}
+
+TEST_F(VerifyPack, DirectoryEntriesAreIgnoredWhateverTheirMethodOrFlags) {
+  auto pack = test::test_pack();
+  auto lzma = test::directory("meta/");
+  lzma.method = 14;
+  auto encrypted = test::directory("stage/");
+  encrypted.flags |= 1;
+  auto with_data = test::stored("level/", "directory data nobody reads");
+  with_data.method = 93;
+  for (const auto& entry : {lzma, encrypted, with_data}) add_entry(pack, entry);
+  auto verified = open(pack);
+  EXPECT_TRUE(verified.has_value()) << verified.error().message();
+}
+
+TEST_F(VerifyPack, AllocationFailureIsAnErrorNotAnException) {
+  // A codec that runs out of memory, as a pack asking for a huge buffer would make it.
+  struct NoMemory final : BlockCodec {
+    tl::expected<std::unique_ptr<BlockDecompressor>, std::string> create_state() const override { throw std::bad_alloc(); }
+  };
+  auto pack = test::test_pack();
+  bend_container(pack, [](auto& s) { s.oodle_blocks = true; });
+  auto path = dir_ / "stage.kdxstage";
+  pack.write(path);
+  auto result = open_stage_pack(path, {}, NoMemory());
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), CoreError::io(std::make_error_code(std::errc::not_enough_memory)));
+  EXPECT_EQ(result.error().message(), "I/O error: Cannot allocate memory (os error 12)");
 }
 
 TEST_F(VerifyPack, NotAnArchive) {

@@ -66,6 +66,42 @@ TEST_F(ZipArchiveTest, NamesAreUtf8OnlyWhenFlagged) {
   EXPECT_EQ(archive->entry(1)->name, "caf\xc3\xa9.jpg");
 }
 
+TEST_F(ZipArchiveTest, ANulByteInANameIsKept) {
+  // The zip library shows the NUL as a space; the entry's name is the name as stored.
+  const std::string name("a\0b.png", 7);
+  auto archive = ZipArchive::open(write({stored(name, "x")}));
+  ASSERT_TRUE(archive.has_value()) << archive.error().message();
+  EXPECT_EQ(archive->entry(0)->name, name);
+  EXPECT_EQ(archive->find(name), 0u);
+  EXPECT_EQ(archive->find("a b.png"), std::nullopt);
+}
+
+TEST_F(ZipArchiveTest, OnlyStoredDataIsOpenedAndNothingIsDecoded) {
+  struct Case {
+    test::ZipEntrySpec entry;
+    CoreError::Kind kind;
+  };
+  auto with = [](std::uint16_t method, std::uint16_t flags) {
+    auto e = stored("e.png", "raw bytes no decoder sees");
+    e.method = method;
+    e.flags |= flags;
+    return e;
+  };
+  const Case cases[] = {
+      {with(8, 0), CoreError::Kind::DisallowedCompression},   // deflate
+      {with(14, 0), CoreError::Kind::DisallowedCompression},  // LZMA
+      {with(93, 1), CoreError::Kind::DisallowedCompression},  // zstd, and encrypted: the method comes first
+      {with(0, 1), CoreError::Kind::Zip},                     // stored but encrypted
+  };
+  for (const auto& c : cases) {
+    auto archive = ZipArchive::open(write({c.entry}));
+    ASSERT_TRUE(archive.has_value()) << archive.error().message();
+    auto opened = archive->open_entry(0);
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind, c.kind) << c.entry.method;
+  }
+}
+
 TEST_F(ZipArchiveTest, ReadsAreBoundedAndChecked) {
   auto wrong_crc = stored("a.png", "hello");
   wrong_crc.crc = 1;

@@ -136,6 +136,9 @@ TEST(StageManifestJson, RefusesWithTheReaderMessage) {
     std::string error;
   };
   const std::string array14 = kArrayHead + "]";
+  const std::string array7 = R"([1,"col_de_turini","monte_carlo","Col de Turini","Rallye Monte-Carlo",)"
+                             R"("b18-20261201-2015",")" + kBuildId + R"("])";
+  const std::string array11 = array7.substr(0, array7.size() - 1) + R"(,null,"1.4.0","20251118","Brightpine Stages"])";
   const Case cases[] = {
       {kManifest.plus("stage_id", json_quoted("col_de_turini")), "duplicate field `stage_id`"},
       {kManifest.plus("summary", "null").plus("summary", "null"), "duplicate field `summary`"},
@@ -155,6 +158,9 @@ TEST(StageManifestJson, RefusesWithTheReaderMessage) {
       {kManifest.with("files", R"([["a",1]])"), "invalid length 2, expected struct ManifestFileEntry with 3 elements"},
       {kManifest.with("files", "{}"), "invalid type: map, expected a sequence"},
       {array14, "invalid length 14, expected struct StageManifest with 15 elements"},
+      // A short array reports the values it holds, also when it ends before an optional member.
+      {array7, "invalid length 7, expected struct StageManifest with 15 elements"},
+      {array11, "invalid length 11, expected struct StageManifest with 15 elements"},
       {kArrayHead + ",[],0]", "trailing characters"},
       {kManifest.text() + " {}", "trailing characters"},
       {"\"manifest\"", "invalid type: string \"manifest\", expected struct StageManifest"},
