@@ -22,8 +22,9 @@ void release(int& fd) {
 tl::expected<FileLock, std::error_code> FileLock::try_lock(const std::filesystem::path& path) {
   int fd;
   do {
-    // Close-on-exec: a program this one starts must not keep the lock alive after it ends.
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Close-on-exec: a program this one starts must not keep the lock alive after it ends. A link
+    // standing at the name is refused rather than followed.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return tl::unexpected(last_error());
   int rc;

@@ -117,14 +117,15 @@ CoreResult<std::string> extract_stage_file(const ZipArchive& archive, std::strin
     std::uint64_t unflushed = 0;
     // Hashed as written: the bytes that reach the file are the bytes checked, in one pass. The disk
     // takes them while the rest is read and hashed.
-    auto copied = stream_zip_entry(reader, entry_name, limit, [&](std::span<const std::uint8_t> chunk) -> CoreResult<void> {
+    auto sink = [&](std::span<const std::uint8_t> chunk) -> CoreResult<void> {
       running.update(chunk);
       KDX_TRY(out.write(chunk).map_error(io));
       unflushed += chunk.size();
       if (unflushed < kFlushBehind) return {};
       unflushed = 0;
       return out.start_flush().map_error(io);
-    });
+    };
+    auto copied = stream_zip_entry(reader, entry_name, limit, sink);
     if (!copied) {
       if (copied.error().kind == CoreError::Kind::SizeLimit) {
         (void)out.close();
