@@ -40,6 +40,10 @@ class OutputFile {
   ~OutputFile();
 
   tl::expected<void, std::error_code> write(std::span<const std::uint8_t> bytes);
+  // Asks the system to start writing what was written so far to the disk, and returns without
+  // waiting for it: a large file then reaches the disk while its writer goes on, and the final
+  // sync has little left to do. Durability still takes sync().
+  tl::expected<void, std::error_code> start_flush();
   // Flushes data and metadata to the disk.
   tl::expected<void, std::error_code> sync();
   tl::expected<void, std::error_code> close();
@@ -49,6 +53,8 @@ class OutputFile {
   int fd_ = -1;
 };
 
+// Flushes the data and metadata of a file written and closed before to the disk.
+tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path);
 // Flushes a folder's entries (new, renamed or deleted names) to the disk.
 tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder);
 // Flushes the folder that holds `path`.

@@ -107,6 +107,11 @@ tl::expected<void, std::error_code> OutputFile::write(std::span<const std::uint8
   return {};
 }
 
+tl::expected<void, std::error_code> OutputFile::start_flush() {
+  if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return tl::unexpected(last_error());
+  return {};
+}
+
 tl::expected<void, std::error_code> OutputFile::sync() {
   if (::fsync(fd_) != 0) return tl::unexpected(last_error());
   return {};
@@ -119,14 +124,24 @@ tl::expected<void, std::error_code> OutputFile::close() {
   return {};
 }
 
-tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
-  auto fd = open_fd(folder.empty() ? std::filesystem::path(".") : folder, O_RDONLY | O_DIRECTORY);
+namespace {
+
+tl::expected<void, std::error_code> sync_opened(const std::filesystem::path& path, int flags) {
+  auto fd = open_fd(path, O_RDONLY | flags);
   if (!fd) return tl::unexpected(fd.error());
   int rc = ::fsync(*fd);
   std::error_code ec = rc == 0 ? std::error_code{} : last_error();
   ::close(*fd);
   if (ec) return tl::unexpected(ec);
   return {};
+}
+
+}  // namespace
+
+tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path) { return sync_opened(path, 0); }
+
+tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
+  return sync_opened(folder.empty() ? std::filesystem::path(".") : folder, O_DIRECTORY);
 }
 
 tl::expected<void, std::error_code> sync_parent_folder(const std::filesystem::path& path) {

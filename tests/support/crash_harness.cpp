@@ -19,6 +19,12 @@ std::string describe(const TreeSnapshot& tree) {
 
 bool is_journal_temporary(const std::string& file_name) { return file_name.starts_with("journal.json.kdx_tmp_"); }
 
+bool is_lock_file(const std::string& file_name) { return file_name == "kestrelon.lock"; }
+
+bool is_outside_transactions(const std::string& file_name) {
+  return is_journal_temporary(file_name) || is_lock_file(file_name);
+}
+
 TreeSnapshot snapshot_trees(const std::vector<std::filesystem::path>& roots, const SnapshotFilter& ignore) {
   TreeSnapshot tree;
   for (std::size_t i = 0; i < roots.size(); ++i) {

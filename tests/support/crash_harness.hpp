@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 #include "core/manager/recovery.hpp"
 
 namespace kdx::test {
@@ -24,6 +24,10 @@ TreeSnapshot snapshot_trees(const std::vector<std::filesystem::path>& roots, con
 // Leftover temporaries of the journal's own atomic writes ("journal.json.kdx_tmp_..."): a write
 // interrupted before its rename leaves one in the data folder, outside every journal.
 bool is_journal_temporary(const std::string& file_name);
+// The data folder's lock file, which the first operation creates and which never changes after.
+bool is_lock_file(const std::string& file_name);
+// Either of the two: what no transaction tracks in the data folder.
+bool is_outside_transactions(const std::string& file_name);
 
 // One transaction to interrupt at every file operation in turn.
 struct CrashScenario {
@@ -36,7 +40,7 @@ struct CrashScenario {
   std::function<CoreResult<RecoveryReport>()> recover;
   // The folders whose content must come out exactly as before or as after.
   std::vector<std::filesystem::path> roots;
-  SnapshotFilter ignore = is_journal_temporary;
+  SnapshotFilter ignore = is_outside_transactions;
 };
 
 struct CrashSummary {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 
 namespace kdx::test {
 

@@ -8,7 +8,7 @@
 #include "base/text.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "platform/data_dir.hpp"
 
 namespace kdx {

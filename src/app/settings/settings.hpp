@@ -12,7 +12,7 @@
 
 #include "core/error.hpp"
 #include "core/json/error.hpp"
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 #include "platform/opener.hpp"
 
 namespace kdx {

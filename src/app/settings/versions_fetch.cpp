@@ -1,7 +1,7 @@
 #include "app/settings/versions_fetch.hpp"
 
 #include "app/settings/versions_catalog.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "platform/https.hpp"
 
 namespace kdx {

@@ -35,6 +35,22 @@ InstallManager InstallManager::for_game_root(const std::filesystem::path& game_r
 
 std::filesystem::path InstallManager::journal_path() const { return data_dir / "journal.json"; }
 
+std::filesystem::path InstallManager::lock_path() const { return data_dir / "kestrelon.lock"; }
+
+CoreResult<FileLock> InstallManager::lock_data_folder() const {
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec) return tl::unexpected(CoreError::io(ec));
+  auto lock = FileLock::try_lock(lock_path());
+  if (lock) return std::move(*lock);
+  if (lock.error() == std::errc::resource_unavailable_try_again)
+    return tl::unexpected(CoreError::journal(
+        fmt::format("another Kestrelon instance is changing the game's files (the lock '{}' is held); wait until "
+                    "it has finished, then try again",
+                    lock_path().string())));
+  return tl::unexpected(CoreError::io(lock.error()));
+}
+
 std::filesystem::path InstallManager::cards_dir() const { return data_dir / "kdx_cards"; }
 
 CoreResult<std::filesystem::path> InstallManager::card_record_path(std::string_view stage_id) const {
@@ -66,6 +82,9 @@ CoreResult<std::vector<InstalledStageRecord>> InstallManager::load_installed_rec
 }
 
 CoreResult<RecoveryReport> InstallManager::recover_pending_journal(FileOps& ops) const {
+  // Nothing to recover needs no lock, and creates nothing.
+  if (!KDX_TRY(ops.exists(journal_path()).map_error(as_core))) return RecoveryReport{};
+  auto lock = KDX_TRY(lock_data_folder());
   return recover_journal(journal_path(), mods_dir, ops);
 }
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 #include "core/manager/installed_record.hpp"
 #include "core/manager/recovery.hpp"
+#include "platform/file_lock.hpp"
 
 namespace kdx {
 
@@ -38,6 +39,14 @@ struct InstallManager {
 
   // data_dir / "journal.json".
   std::filesystem::path journal_path() const;
+  // data_dir / "kestrelon.lock", the file the data folder's lock is taken on.
+  std::filesystem::path lock_path() const;
+  // Takes the lock that lets one process at a time change ~mods and the records: every install,
+  // removal, rebuild and recovery holds it from its first step to its last, so a second instance
+  // of the program can neither replace the staging folder nor begin or undo a transaction under a
+  // running one. Creates the data folder when missing. A lock held elsewhere is CoreError::Journal
+  // "another Kestrelon instance is changing the game's files ...".
+  CoreResult<FileLock> lock_data_folder() const;
   // data_dir / "kdx_cards": the installed-stage records and their contact sheets.
   std::filesystem::path cards_dir() const;
   // cards_dir / "<stage id>.json". Stage ids also arrive from files on disk, so the id is checked
@@ -51,8 +60,8 @@ struct InstallManager {
   // entry or file is CoreError::Io, and one damaged record fails the whole load with CoreError::Json.
   CoreResult<std::vector<InstalledStageRecord>> load_installed_records() const;
 
-  // Rolls back (or cleans up after a commit) the transaction that journal_path() describes; the
-  // journal may only name paths inside mods_dir and data_dir.
+  // Rolls back (or cleans up after a commit) the transaction that journal_path() describes, under
+  // the data folder's lock. A refusal (see recover_journal) is an error for the caller to show.
   CoreResult<RecoveryReport> recover_pending_journal(FileOps& ops = real_file_ops()) const;
 };
 

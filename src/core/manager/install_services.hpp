@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 #include "core/manager/installed_record.hpp"
 #include "core/manager/registry_naming.hpp"
 #include "platform/block_codec.hpp"

@@ -9,7 +9,7 @@
 #include "base/digest.hpp"
 #include "base/sibling.hpp"
 #include "base/try.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace kdx {
 
@@ -52,20 +52,46 @@ std::vector<TrackedFile>& files_of(JournalTransaction& tx, FileGroup group) {
   return group == FileGroup::Payload ? tx.record.staged_files : tx.record.registry_files;
 }
 
-CoreResult<std::filesystem::path> stage_into(JournalTransaction& tx, FileGroup group, JournalState state,
-                                             const std::filesystem::path& source, const std::filesystem::path& target,
-                                             std::optional<std::string_view> expected_sha256) {
+// Appends the entry of a file about to be staged and writes the journal, so that no interruption
+// can leave the temporary untracked. Returns the temporary's path.
+CoreResult<std::filesystem::path> track_staged(JournalTransaction& tx, FileGroup group, JournalState state,
+                                               const std::filesystem::path& target,
+                                               std::optional<std::string> sha256) {
   tx.record.state = state;
   auto temp = temp_sibling_path(target);
   bool existed_before = KDX_TRY(tx.file_ops->exists(target).map_error(as_core));
+  files_of(tx, group).push_back(TrackedFile{temp, target, std::nullopt, std::move(sha256), existed_before});
+  KDX_TRY(write_journal(tx));
+  return temp;
+}
+
+CoreResult<std::filesystem::path> stage_into(JournalTransaction& tx, FileGroup group, JournalState state,
+                                             const std::filesystem::path& source, const std::filesystem::path& target,
+                                             std::optional<std::string_view> expected_sha256) {
   std::optional<std::string> expected;
   if (expected_sha256) expected = std::string(*expected_sha256);
-  files_of(tx, group).push_back(TrackedFile{temp, target, std::nullopt, expected, existed_before});
-  // The journal names the temporary before it exists, so no interruption can leave it untracked.
-  KDX_TRY(write_journal(tx));
+  auto temp = KDX_TRY(track_staged(tx, group, state, target, std::move(expected)));
   auto digest = KDX_TRY(copy_verified(*tx.file_ops, source, temp, expected_sha256));
   files_of(tx, group).back().sha256 = std::move(digest);
   KDX_TRY(write_journal(tx));
+  return temp;
+}
+
+CoreResult<std::filesystem::path> move_into(JournalTransaction& tx, FileGroup group, JournalState state,
+                                            const std::filesystem::path& source, const std::filesystem::path& target,
+                                            const std::string& sha256) {
+  FileOps& ops = *tx.file_ops;
+  // The journal already holds the digest the file keeps, so one write names it completely.
+  auto temp = KDX_TRY(track_staged(tx, group, state, target, sha256));
+  auto renamed = ops.rename(source, temp);
+  if (!renamed && renamed.error() == std::errc::cross_device_link) {
+    KDX_TRY(copy_verified(ops, source, temp, sha256));
+    return temp;
+  }
+  if (!renamed) return tl::unexpected(CoreError::io(renamed.error()));
+  // The file's data was flushed before; now its new name must be on disk before the next journal write.
+  KDX_TRY(sync_parent_folder(ops, temp).map_error(as_core));
+  KDX_TRY(sync_parent_folder(ops, source).map_error(as_core));
   return temp;
 }
 
@@ -138,6 +164,19 @@ CoreResult<std::filesystem::path> stage_registry_file_into_journal(JournalTransa
                                                                    const std::filesystem::path& target,
                                                                    std::optional<std::string_view> expected_sha256) {
   return stage_into(tx, FileGroup::Registry, JournalState::RebuildingRegistry, source, target, expected_sha256);
+}
+
+CoreResult<std::filesystem::path> move_file_into_journal(JournalTransaction& tx, const std::filesystem::path& source,
+                                                         const std::filesystem::path& target,
+                                                         const std::string& sha256) {
+  return move_into(tx, FileGroup::Payload, JournalState::StagingFiles, source, target, sha256);
+}
+
+CoreResult<std::filesystem::path> move_registry_file_into_journal(JournalTransaction& tx,
+                                                                  const std::filesystem::path& source,
+                                                                  const std::filesystem::path& target,
+                                                                  const std::string& sha256) {
+  return move_into(tx, FileGroup::Registry, JournalState::RebuildingRegistry, source, target, sha256);
 }
 
 CoreResult<void> swap_staged_files(JournalTransaction& tx) {

@@ -2,10 +2,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/error.hpp"
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 #include "core/manager/journal_record.hpp"
 #include "core/records/manifest.hpp"
 
@@ -44,6 +45,20 @@ CoreResult<std::filesystem::path> stage_registry_file_into_journal(JournalTransa
                                                                    const std::filesystem::path& source,
                                                                    const std::filesystem::path& target,
                                                                    std::optional<std::string_view> expected_sha256 = std::nullopt);
+
+// Takes `source`, a file this process has flushed to disk and whose content hashes to `sha256`
+// (lower-case hexadecimal), beside `target` under a temporary name, the way staging does but
+// without copying: it is renamed there when both lie on one volume (and both folders synced), and
+// only across volumes copied and verified against `sha256`. The journal names the temporary before
+// it exists and holds `sha256`. Returns the temporary's path.
+CoreResult<std::filesystem::path> move_file_into_journal(JournalTransaction& tx, const std::filesystem::path& source,
+                                                         const std::filesystem::path& target,
+                                                         const std::string& sha256);
+// The same for the files of the merged registry container.
+CoreResult<std::filesystem::path> move_registry_file_into_journal(JournalTransaction& tx,
+                                                                  const std::filesystem::path& source,
+                                                                  const std::filesystem::path& target,
+                                                                  const std::string& sha256);
 
 // Moves every staged file onto its target, keeping a replaced target under a backup name. The
 // journal names each backup before the target is moved to it, and the folder is synced after each

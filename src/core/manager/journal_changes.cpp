@@ -4,7 +4,7 @@
 
 #include "base/sibling.hpp"
 #include "base/try.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "core/manager/running_check.hpp"
 
 namespace kdx {
@@ -31,7 +31,7 @@ CoreResult<void> stage_bytes_into_journal(JournalTransaction& tx, const std::fil
                                           const std::filesystem::path& target, std::span<const std::uint8_t> bytes) {
   auto source = staging / target.filename();
   auto digest = KDX_TRY(write_file_atomic(source, bytes));
-  KDX_TRY(stage_registry_file_into_journal(tx, source, target, digest));
+  KDX_TRY(move_registry_file_into_journal(tx, source, target, digest));
   return {};
 }
 
@@ -52,23 +52,32 @@ void discard_staging_folder(const InstallManager& manager) {
   std::filesystem::remove_all(manager.data_dir / "staging", ec);
 }
 
-CoreResult<ContainerBuild> build_registry_container(const InstallManager& manager, const InstallServices& services,
-                                                    const ModsScan& scan, std::span<const std::string> included_stems,
-                                                    std::span<const InstalledStageRecord> records,
-                                                    const std::filesystem::path& staging) {
+ContainerBuild plan_registry_container(const ModsScan& scan, std::span<const std::string> included_stems) {
   ContainerBuild build;
   build.foreign = collect_included_foreign_packs(scan, included_stems);
   build.container_name = choose_registry_container_name(scan, build.foreign.stems);
-  build.built = KDX_TRY(services.build_container(manager, records, build.foreign, staging, build.container_name));
   return build;
+}
+
+CoreResult<void> build_registry_container(const InstallManager& manager, const InstallServices& services,
+                                          ContainerBuild& build, std::span<const InstalledStageRecord> records,
+                                          const std::filesystem::path& staging) {
+  build.built = KDX_TRY(services.build_container(manager, records, build.foreign, staging, build.container_name));
+  return {};
 }
 
 CoreResult<std::vector<std::filesystem::path>> stage_registry_container(JournalTransaction& tx,
                                                                         const InstallManager& manager,
                                                                         const ContainerBuild& build) {
+  FileOps& ops = *tx.file_ops;
   auto targets = container_file_paths(manager.mods_dir, build.container_name);
   const std::filesystem::path* sources[] = {&build.built.pak_path, &build.built.utoc_path, &build.built.ucas_path};
-  for (std::size_t i = 0; i < targets.size(); ++i) KDX_TRY(stage_registry_file_into_journal(tx, *sources[i], targets[i]));
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    // The registry engine leaves its files unflushed and unhashed: both before they move.
+    auto hashed = KDX_TRY(hash_file_sha256(ops, *sources[i]));
+    KDX_TRY(ops.sync_file(*sources[i]).map_error(as_core));
+    KDX_TRY(move_registry_file_into_journal(tx, *sources[i], targets[i], hashed.sha256));
+  }
   return targets;
 }
 

@@ -17,8 +17,9 @@ namespace kdx {
 // renamed there, and the commit deletes the backup. Gives false when nothing stood at the path.
 CoreResult<bool> delete_through_journal(JournalTransaction& tx, const std::filesystem::path& path);
 
-// Writes `bytes` into the staging folder and stages them onto `target` with the registry files,
-// so the swap of the container puts them in place and a roll-back takes them out again.
+// Writes `bytes` into the staging folder (synced and verified) and moves them beside `target` with
+// the registry files, so the swap of the container puts them in place and a roll-back takes them
+// out again.
 CoreResult<void> stage_bytes_into_journal(JournalTransaction& tx, const std::filesystem::path& staging,
                                           const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
@@ -34,14 +35,18 @@ struct ContainerBuild {
   RegistryOutput built;
 };
 
-// Chooses the included foreign packs and the container name, and has the registry engine write
-// the container of `records` into `staging`.
-CoreResult<ContainerBuild> build_registry_container(const InstallManager& manager, const InstallServices& services,
-                                                    const ModsScan& scan, std::span<const std::string> included_stems,
-                                                    std::span<const InstalledStageRecord> records,
-                                                    const std::filesystem::path& staging);
+// Chooses the included foreign packs and, from those, the container name, once per operation: the
+// build writes under that name and the operation reports it.
+ContainerBuild plan_registry_container(const ModsScan& scan, std::span<const std::string> included_stems);
 
-// Stages the three container files onto ~mods (pak, utoc, ucas) and returns their targets.
+// Has the registry engine write the container of `records` and the planned foreign packs into
+// `staging`, under the planned name.
+CoreResult<void> build_registry_container(const InstallManager& manager, const InstallServices& services,
+                                          ContainerBuild& build, std::span<const InstalledStageRecord> records,
+                                          const std::filesystem::path& staging);
+
+// Flushes and hashes the three container files the build wrote into staging and moves them beside
+// their targets in ~mods (pak, utoc, ucas); returns the targets.
 CoreResult<std::vector<std::filesystem::path>> stage_registry_container(JournalTransaction& tx,
                                                                         const InstallManager& manager,
                                                                         const ContainerBuild& build);

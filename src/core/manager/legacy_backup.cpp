@@ -6,7 +6,7 @@
 #include "base/sibling.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "core/manager/install_manager.hpp"
 #include "core/manager/metadata.hpp"
 #include "core/manager/mods_scan.hpp"
@@ -88,14 +88,16 @@ CoreResult<std::filesystem::path> move_to_backup(const std::filesystem::path& fi
 CoreResult<std::vector<PathMove>> InstallManager::back_up_legacy_files() const {
   KDX_TRY(refuse_while_game_runs(*this));
   auto scan = KDX_TRY(scan_mods_folder(mods_dir));
+  // An installed stage shipped under the legacy stem is left where it is.
+  auto legacy = unowned_legacy_files(scan, KDX_TRY(load_installed_records()));
   std::vector<PathMove> done;
-  if (scan.legacy_files.empty()) return done;
+  if (legacy.empty()) return done;
   auto folder = mods_dir / "_legacy_backup";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return tl::unexpected(CoreError::io(ec));
   std::uint64_t seconds = seconds_since_1970();
-  for (const auto& file : scan.legacy_files) {
+  for (const auto& file : legacy) {
     if (!metadata_readable(file)) continue;
     auto target = KDX_TRY(move_to_backup(file, folder, seconds));
     done.emplace_back(file, std::move(target));

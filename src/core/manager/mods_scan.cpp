@@ -185,6 +185,19 @@ CoreResult<ModsScan> scan_mods_folder(const std::filesystem::path& mods_dir) {
   return std::move(sorter).finish();
 }
 
+std::vector<std::filesystem::path> unowned_legacy_files(const ModsScan& scan,
+                                                        std::span<const InstalledStageRecord> records) {
+  std::vector<std::filesystem::path> unowned;
+  for (const auto& path : scan.legacy_files) {
+    auto name = path.filename().string();
+    bool owned = std::any_of(records.begin(), records.end(), [&](const InstalledStageRecord& record) {
+      return std::find(record.mod_files.begin(), record.mod_files.end(), name) != record.mod_files.end();
+    });
+    if (!owned) unowned.push_back(path);
+  }
+  return unowned;
+}
+
 std::optional<std::string> acr_daily_notice(const ModsScan& scan) {
   if (scan.acr_daily_files.empty()) return std::nullopt;
   return "ACR Daily detected (zz_acrdaily_stagelist_9_P). Kestrelon cooperates with ACR Daily \xE2\x80\x94 after "

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/manager/installed_record.hpp"
 #include "core/records/manifest.hpp"
 
 namespace kdx {
@@ -54,6 +56,12 @@ struct ModsScan {
 // empty scan; a listing error is CoreError::Io. Symbolic links are sorted by their names but never
 // read through, so nothing outside ~mods is opened.
 CoreResult<ModsScan> scan_mods_folder(const std::filesystem::path& mods_dir);
+
+// The scan's legacy files that no installed record lists among its files. A stage installed from a
+// pack that ships under the legacy stem owns those names: they are that stage, not legacy files to
+// migrate or back up.
+std::vector<std::filesystem::path> unowned_legacy_files(const ModsScan& scan,
+                                                        std::span<const InstalledStageRecord> records);
 
 // The notice shown while ACR Daily files lie in ~mods.
 std::optional<std::string> acr_daily_notice(const ModsScan& scan);

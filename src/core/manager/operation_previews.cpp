@@ -1,9 +1,10 @@
+#include <algorithm>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/try.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "core/manager/stage_operations.hpp"
 #include "core/pack/verify_pack.hpp"
 #include "core/trust/catalog.hpp"
@@ -38,6 +39,20 @@ CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& man
   return manager.mods_dir / path;
 }
 
+CoreResult<std::vector<std::filesystem::path>> previous_build_files(const InstallManager& manager,
+                                                                    std::span<const InstalledStageRecord> records,
+                                                                    std::string_view stage_id,
+                                                                    std::span<const std::string> new_names) {
+  std::vector<std::filesystem::path> left;
+  const InstalledStageRecord* record = find_record(records, stage_id);
+  if (!record) return left;
+  for (const auto& name : record->mod_files) {
+    auto path = KDX_TRY(record_mod_file_path(manager, name));
+    if (std::find(new_names.begin(), new_names.end(), name) == new_names.end()) left.push_back(std::move(path));
+  }
+  return left;
+}
+
 CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& manager, const std::filesystem::path& pack,
                                                        SignatureStatus status, const InstallServices& services) {
   auto catalog = load_trust_catalog(manager.data_dir / "trust", services.official_keys);
@@ -56,13 +71,21 @@ CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const s
   auto scan = KDX_TRY(scan_mods_folder(manager.mods_dir));
   auto payload = payload_entries(verified.manifest);
   preview.bytes_needed = install_bytes_needed(payload);
-  for (const auto& name : payload_file_names(payload)) add_or_replace(preview, manager.mods_dir / name);
+  auto names = payload_file_names(payload);
+  std::vector<std::filesystem::path> targets;
+  for (const auto& name : names) targets.push_back(manager.mods_dir / name);
+  for (const auto& target : targets) add_or_replace(preview, target);
   for (auto& path : container_file_paths(manager.mods_dir, kRegistryContainerName))
     add_or_replace(preview, std::move(path));
-  if (!scan.legacy_files.empty() && replaces_legacy_files(verified.manifest, scan.legacy_files)) {
-    preview.files_to_delete = scan.legacy_files;
+  auto legacy = unowned_legacy_files(scan, records);
+  if (!legacy.empty() && replaces_legacy_files(verified.manifest, legacy)) {
+    // A legacy file the pack itself ships is replaced, not deleted.
+    for (auto& path : legacy)
+      if (std::find(targets.begin(), targets.end(), path) == targets.end()) preview.files_to_delete.push_back(path);
     preview.legacy_migration = true;
   }
+  for (auto& path : KDX_TRY(previous_build_files(manager, records, verified.manifest.stage_id, names)))
+    if (exists_now(path)) preview.files_to_delete.push_back(std::move(path));
   preview.bytes_free = KDX_TRY(services.free_space(manager.mods_dir));
   preview.operation = installed ? JournalOperation::Update : JournalOperation::Install;
   return preview;

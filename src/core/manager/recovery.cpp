@@ -43,12 +43,61 @@ CoreError refused(std::string_view what, const std::filesystem::path& path) {
   return CoreError::journal(fmt::format("refusing to recover: the journal names {} '{}'", what, path.string()));
 }
 
-CoreResult<void> check_entry(const TrackedFile& entry, const std::filesystem::path& journal_path,
-                             const std::filesystem::path& mods_dir) {
+// `folder` with its links resolved as far as it exists (itself when that fails).
+std::filesystem::path canonical_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(folder, ec);
+  return ec ? folder.lexically_normal() : canonical;
+}
+
+// `path` with the links of its folder resolved; the name itself is kept, so a link standing at
+// the target is judged by where it stands, not by where it points.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  return canonical_folder(path.parent_path()) / path.filename();
+}
+
+bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return a.lexically_normal() == b.lexically_normal() || canonical_folder(a) == canonical_folder(b);
+}
+
+// Where a journal may point. Its files lie in the data folder (records, contact sheets) or in the
+// ~mods folder it was written for. That ~mods may no longer be the current one by its path: the
+// game may have moved to another Steam library, or have been reached through another link of the
+// same Steam root. So the journal's own ~mods is accepted when it is the current one, or when it is
+// one folder named "~mods" that holds every ~mods target of the journal.
+class JournalBounds {
+ public:
+  JournalBounds(const std::filesystem::path& journal_path, const std::filesystem::path& mods_dir)
+      : journal_(journal_path.lexically_normal()), data_dir_(journal_.parent_path()), mods_dir_(mods_dir) {}
+
+  CoreResult<void> check_target(const std::filesystem::path& path) {
+    auto target = path.lexically_normal();
+    auto name = target.filename();
+    if (name.empty() || name == "." || name == ".." || target == journal_ || resolved(target) == resolved(journal_))
+      return tl::unexpected(refused("a target outside ~mods and the data folder", path));
+    if (lies_inside(target, data_dir_) || lies_inside(resolved(target), canonical_folder(data_dir_))) return {};
+    auto folder = target.parent_path();
+    if (!journal_mods_) {
+      if (!same_folder(folder, mods_dir_) && folder.filename() != "~mods")
+        return tl::unexpected(refused("a target outside ~mods and the data folder", path));
+      journal_mods_ = folder;
+      return {};
+    }
+    if (folder != *journal_mods_)
+      return tl::unexpected(refused("targets in two different folders, for example", path));
+    return {};
+  }
+
+ private:
+  std::filesystem::path journal_;
+  std::filesystem::path data_dir_;
+  std::filesystem::path mods_dir_;
+  std::optional<std::filesystem::path> journal_mods_;
+};
+
+CoreResult<void> check_entry(const TrackedFile& entry, JournalBounds& bounds) {
   const auto& target = entry.final_path;
-  bool in_bounds = lies_inside(target, mods_dir) || lies_inside(target, journal_path.parent_path());
-  if (!in_bounds || target.lexically_normal() == journal_path.lexically_normal())
-    return tl::unexpected(refused("a target outside ~mods and the data folder", target));
+  KDX_TRY(bounds.check_target(target));
   if (entry.tmp_path && !is_sibling_of(*entry.tmp_path, target, ".kdx_tmp_"))
     return tl::unexpected(refused("a temporary that is no sibling of its target", *entry.tmp_path));
   if (entry.backup_path && !is_sibling_of(*entry.backup_path, target, ".kdx_bak_"))
@@ -58,8 +107,9 @@ CoreResult<void> check_entry(const TrackedFile& entry, const std::filesystem::pa
 
 CoreResult<void> check_paths(const JournalRecord& record, const std::filesystem::path& journal_path,
                              const std::filesystem::path& mods_dir) {
+  JournalBounds bounds(journal_path, mods_dir);
   for (const auto* files : {&record.staged_files, &record.registry_files})
-    for (const auto& entry : *files) KDX_TRY(check_entry(entry, journal_path, mods_dir));
+    for (const auto& entry : *files) KDX_TRY(check_entry(entry, bounds));
   return {};
 }
 

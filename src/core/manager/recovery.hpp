@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/error.hpp"
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 
 namespace kdx {
 
@@ -24,11 +24,14 @@ struct RecoveryReport {
 // back (temporaries deleted, backups restored, added targets deleted), a committed one cleaned up;
 // then the journal is deleted. No journal gives the empty report.
 //
-// The journal is outside input: before anything is touched, every path it names must lie inside
-// `mods_dir` or the journal's own folder (the data folder), and temporaries and backups must be
-// siblings of their target named by the ".kdx_tmp_" / ".kdx_bak_" pattern; otherwise recovery
-// stops with CoreError::Journal and changes nothing. What a roll-back restored is synced before
-// the journal goes.
+// The journal is outside input: before anything is touched, every target it names must lie in
+// the journal's own folder (the data folder) or in its ~mods folder, one folder for the whole
+// journal that is either `mods_dir` (also when reached through links) or a folder named "~mods"
+// (the game's folder, moved or reached by another path since the journal was written); the
+// journal itself is never a target; temporaries and backups must be siblings of their target named
+// by the ".kdx_tmp_" / ".kdx_bak_" pattern. Otherwise recovery stops with CoreError::Journal
+// "refusing to recover: ..." and changes nothing; the caller shows that error, since the journal
+// keeps blocking every transaction. What a roll-back restored is synced before the journal goes.
 CoreResult<RecoveryReport> recover_journal(const std::filesystem::path& journal_path,
                                            const std::filesystem::path& mods_dir, FileOps& ops = real_file_ops());
 

@@ -58,6 +58,7 @@ CoreResult<std::vector<std::filesystem::path>> swap_in_container(JournalTransact
 
 CoreResult<RemovalOutcome> take_stage_out(const InstallManager& manager, std::string_view stage_id,
                                           std::span<const std::string> included_stems, const InstallServices& services) {
+  auto lock = KDX_TRY(manager.lock_data_folder());
   KDX_TRY(refuse_while_running(manager, services));
   auto records = KDX_TRY(manager.load_installed_records());
   auto found = std::find_if(records.begin(), records.end(),
@@ -77,7 +78,8 @@ CoreResult<RemovalOutcome> take_stage_out(const InstallManager& manager, std::st
   } else {
     auto staging = KDX_TRY(fresh_staging_folder(manager));
     auto scan = KDX_TRY(scan_mods_folder(manager.mods_dir));
-    auto build = KDX_TRY(build_registry_container(manager, services, scan, included_stems, records, staging));
+    auto build = plan_registry_container(scan, included_stems);
+    KDX_TRY(build_registry_container(manager, services, build, records, staging));
     KDX_TRY(swap_in_container(tx, manager, build));
     KDX_TRY(delete_existing(tx, stage_files, outcome.removed_files));
   }
@@ -91,16 +93,17 @@ CoreResult<RemovalOutcome> take_stage_out(const InstallManager& manager, std::st
 CoreResult<RegistryRebuildOutcome> rebuild_registry_files(const InstallManager& manager,
                                                           std::span<const std::string> included_stems,
                                                           const InstallServices& services) {
+  auto lock = KDX_TRY(manager.lock_data_folder());
   KDX_TRY(refuse_while_running(manager, services));
   KDX_TRY(create_folders(manager.mods_dir));
   KDX_TRY(create_folders(manager.cards_dir()));
   auto records = KDX_TRY(manager.load_installed_records());
   auto scan = KDX_TRY(scan_mods_folder(manager.mods_dir));
   RegistryRebuildOutcome outcome;
-  auto foreign = collect_included_foreign_packs(scan, included_stems);
-  outcome.container_name = choose_registry_container_name(scan, foreign.stems);
+  auto build = plan_registry_container(scan, included_stems);
+  outcome.container_name = build.container_name;
 
-  if (records.empty() && foreign.utoc_paths.empty()) {
+  if (records.empty() && build.foreign.utoc_paths.empty()) {
     // Files a pending journal may still have to restore are left alone until recovery has run.
     if (KDX_TRY(services.file_ops->exists(manager.journal_path()).map_error([](auto ec) { return CoreError::io(ec); })))
       return tl::unexpected(CoreError::journal(
@@ -115,7 +118,7 @@ CoreResult<RegistryRebuildOutcome> rebuild_registry_files(const InstallManager& 
   }
 
   auto staging = KDX_TRY(fresh_staging_folder(manager));
-  auto build = KDX_TRY(build_registry_container(manager, services, scan, included_stems, records, staging));
+  KDX_TRY(build_registry_container(manager, services, build, records, staging));
   auto tx = KDX_TRY(
       begin_transaction(manager.journal_path(), JournalOperation::Update, "kdx_registry", *services.file_ops));
   outcome.registry_files = KDX_TRY(swap_in_container(tx, manager, build));

@@ -56,6 +56,13 @@ std::vector<InstalledStageRecord> remove_records_with_stage(std::vector<Installe
 // CoreError::UnsafePath, so a damaged record can never point a deletion outside ~mods.
 CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& manager, std::string_view name);
 
+// The files of the installed build of `stage_id` (none when it is not installed) that a new build
+// writing `new_names` into ~mods leaves behind, each checked as record_mod_file_path does.
+CoreResult<std::vector<std::filesystem::path>> previous_build_files(const InstallManager& manager,
+                                                                    std::span<const InstalledStageRecord> records,
+                                                                    std::string_view stage_id,
+                                                                    std::span<const std::string> new_names);
+
 // The trust catalog's verdict for a pack: the pack's own status when no cached catalog verifies;
 // CoreError::PackRevoked when its digest is revoked.
 CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& manager, const std::filesystem::path& pack,

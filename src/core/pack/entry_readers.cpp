@@ -7,7 +7,6 @@
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "core/json/error.hpp"
-#include "core/manager/atomic_file.hpp"
 #include "core/pack/manifest_rules.hpp"
 #include "core/pack/verify_pack.hpp"
 #include "core/pack/zip_archive.hpp"
@@ -18,6 +17,8 @@ namespace {
 
 constexpr std::string_view MENU_CARD_NAME = "menu_card.json";
 constexpr std::string_view CONTACT_SHEET_NAME = "meta/contact_sheet_menu_art.jpg";
+// An extracted file is handed to the disk in steps of this size while it is written.
+constexpr std::uint64_t kFlushBehind = 16 << 20;
 
 CoreResult<std::size_t> find_entry(const ZipArchive& archive, std::string_view name) {
   auto index = archive.find(name);
@@ -26,9 +27,8 @@ CoreResult<std::size_t> find_entry(const ZipArchive& archive, std::string_view n
 }
 
 // Reads an optional entry and holds it against the verified manifest's declaration of it.
-CoreResult<std::optional<Bytes>> read_declared_entry(const std::filesystem::path& pack, std::string_view name,
+CoreResult<std::optional<Bytes>> read_declared_entry(const ZipArchive& archive, std::string_view name,
                                                      std::uint64_t limit, const StageManifest& declared) {
-  ZipArchive archive = KDX_TRY(ZipArchive::open(pack));
   auto index = archive.find(name);
   if (!index) return std::optional<Bytes>();
   Bytes bytes = KDX_TRY(read_limited_entry(archive, *index, name, limit));
@@ -72,35 +72,53 @@ CoreResult<StageManifest> read_pack_manifest(const std::filesystem::path& pack) 
   return manifest;
 }
 
-CoreResult<std::optional<MenuCard>> read_pack_menu_card(const std::filesystem::path& pack, const StageManifest& declared) {
-  auto bytes = KDX_TRY(read_declared_entry(pack, MENU_CARD_NAME, MENU_CARD_LIMIT, declared));
+CoreResult<std::optional<MenuCard>> read_pack_menu_card(const ZipArchive& archive, const StageManifest& declared) {
+  auto bytes = KDX_TRY(read_declared_entry(archive, MENU_CARD_NAME, MENU_CARD_LIMIT, declared));
   if (!bytes) return std::optional<MenuCard>();
   return parse_menu_card(*bytes).map_error(to_core_error);
 }
 
-CoreResult<std::optional<Bytes>> read_pack_contact_sheet(const std::filesystem::path& pack, const StageManifest& declared) {
-  return read_declared_entry(pack, CONTACT_SHEET_NAME, CONTACT_SHEET_LIMIT, declared);
+CoreResult<std::optional<MenuCard>> read_pack_menu_card(const std::filesystem::path& pack, const StageManifest& declared) {
+  return read_pack_menu_card(KDX_TRY(ZipArchive::open(pack)), declared);
 }
 
-CoreResult<void> extract_stage_file(const std::filesystem::path& pack, std::string_view entry_name,
-                                    const std::filesystem::path& destination, std::string_view expected_sha256,
-                                    std::optional<std::uint64_t> expected_size) {
+CoreResult<std::optional<Bytes>> read_pack_contact_sheet(const ZipArchive& archive, const StageManifest& declared) {
+  return read_declared_entry(archive, CONTACT_SHEET_NAME, CONTACT_SHEET_LIMIT, declared);
+}
+
+CoreResult<std::optional<Bytes>> read_pack_contact_sheet(const std::filesystem::path& pack, const StageManifest& declared) {
+  return read_pack_contact_sheet(KDX_TRY(ZipArchive::open(pack)), declared);
+}
+
+CoreResult<std::string> extract_stage_file(const ZipArchive& archive, std::string_view entry_name,
+                                           const std::filesystem::path& destination, std::string_view expected_sha256,
+                                           std::optional<std::uint64_t> expected_size) {
   auto io = [](const std::error_code& ec) { return CoreError::io(ec); };
   if (destination.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(destination.parent_path(), ec);
     if (ec) return tl::unexpected(CoreError::io(ec));
   }
-  ZipArchive archive = KDX_TRY(ZipArchive::open(pack));
   std::size_t index = KDX_TRY(find_entry(archive, entry_name));
   ZipEntryReader reader = KDX_TRY(archive.open_entry(index));
   if (expected_size && reader.size() != *expected_size)
     return tl::unexpected(CoreError::size_mismatch(std::string(entry_name), *expected_size, reader.size()));
   std::uint64_t limit = expected_size.value_or(reader.size());
+  Sha256 running;
   {
     OutputFile out = KDX_TRY(OutputFile::create(destination).map_error(io));
-    auto copied = stream_zip_entry(reader, entry_name, limit,
-                                   [&](std::span<const std::uint8_t> chunk) { return out.write(chunk).map_error(io); });
+    std::uint64_t unflushed = 0;
+    // Hashed as written: the bytes that reach the file are the bytes checked, in one pass. The disk
+    // takes them while the rest is read and hashed.
+    auto sink = [&](std::span<const std::uint8_t> chunk) -> CoreResult<void> {
+      running.update(chunk);
+      KDX_TRY(out.write(chunk).map_error(io));
+      unflushed += chunk.size();
+      if (unflushed < kFlushBehind) return {};
+      unflushed = 0;
+      return out.start_flush().map_error(io);
+    };
+    auto copied = stream_zip_entry(reader, entry_name, limit, sink);
     if (!copied) {
       if (copied.error().kind == CoreError::Kind::SizeLimit) {
         (void)out.close();
@@ -111,12 +129,18 @@ CoreResult<void> extract_stage_file(const std::filesystem::path& pack, std::stri
     KDX_TRY(out.sync().map_error(io));
     KDX_TRY(out.close().map_error(io));
   }
-  HashedFile copy = KDX_TRY(hash_file_sha256(destination));
-  if (!digest_eq_ignore_ascii_case(copy.sha256, expected_sha256)) {
+  std::string digest = running.finish_hex();
+  if (digest.size() != expected_sha256.size() || !digest_eq_ignore_ascii_case(digest, expected_sha256)) {
     remove_quietly(destination);
-    return tl::unexpected(CoreError::integrity_mismatch(std::string(entry_name), std::string(expected_sha256), copy.sha256));
+    return tl::unexpected(CoreError::integrity_mismatch(std::string(entry_name), std::string(expected_sha256), digest));
   }
-  return {};
+  return digest;
+}
+
+CoreResult<std::string> extract_stage_file(const std::filesystem::path& pack, std::string_view entry_name,
+                                           const std::filesystem::path& destination, std::string_view expected_sha256,
+                                           std::optional<std::uint64_t> expected_size) {
+  return extract_stage_file(KDX_TRY(ZipArchive::open(pack)), entry_name, destination, expected_sha256, expected_size);
 }
 
 }  // namespace kdx

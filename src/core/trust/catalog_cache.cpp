@@ -5,7 +5,7 @@
 #include "base/digest.hpp"
 #include "base/file.hpp"
 #include "base/sibling.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "core/trust/catalog.hpp"
 
 namespace kdx {

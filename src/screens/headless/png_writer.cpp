@@ -5,7 +5,7 @@
 
 #include <png.h>
 
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace kdx {
 

@@ -121,11 +121,11 @@ bool run_update_in_child(const test::GameFolders& g, std::optional<std::chrono::
 TEST(JournalCrash, AProcessKilledAtRandomPointsLosesNothing) {
   test::GameFolders g;
   prepare_update(g);
-  auto before = test::snapshot_trees({g.mods, g.data}, test::is_journal_temporary);
+  auto before = test::snapshot_trees({g.mods, g.data}, test::is_outside_transactions);
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(run_update_in_child(g, std::nullopt));
   auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-  auto after = test::snapshot_trees({g.mods, g.data}, test::is_journal_temporary);
+  auto after = test::snapshot_trees({g.mods, g.data}, test::is_outside_transactions);
 
   std::random_device seed_source;
   const auto seed = seed_source();
@@ -140,7 +140,7 @@ TEST(JournalCrash, AProcessKilledAtRandomPointsLosesNothing) {
     killed += run_update_in_child(g, delay);
     auto report = g.manager.recover_pending_journal();
     ASSERT_TRUE(report) << report.error().message();
-    test::expect_before_or_after(test::snapshot_trees({g.mods, g.data}, test::is_journal_temporary), before, after,
+    test::expect_before_or_after(test::snapshot_trees({g.mods, g.data}, test::is_outside_transactions), before, after,
                                  "seed " + std::to_string(seed) + ", killed after " +
                                      std::to_string(delay.count()) + " us");
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/digest.hpp"
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "core/manager/operation_preview.hpp"
 #include "core/manager/registry_naming.hpp"
 #include "stage_operations_fixture.hpp"
@@ -144,13 +144,13 @@ TEST_F(OperationPreviewTest, TheCatalogApprovesOrRevokesByThePacksDigest) {
   EXPECT_TRUE(std::holds_alternative<CatalogVerified>(approved->signature_status));
 
   write_catalog(digest, true);
-  auto before = test::snapshot_trees({g.mods, g.data});
+  auto before = test::snapshot_trees({g.mods, g.data}, test::is_lock_file);
   auto revoked = install(path);
   ASSERT_FALSE(revoked);
   EXPECT_EQ(revoked.error().kind, CoreError::Kind::PackRevoked);
   EXPECT_NE(revoked.error().message().find("pack SHA-256 " + digest + " is revoked in official TrustCatalog"),
             std::string::npos);
-  EXPECT_EQ(test::snapshot_trees({g.mods, g.data}), before);
+  EXPECT_EQ(test::snapshot_trees({g.mods, g.data}, test::is_lock_file), before);
   EXPECT_FALSE(preview_install(g.manager, path, services));
 }
 

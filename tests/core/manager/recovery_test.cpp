@@ -186,11 +186,18 @@ TEST(Recovery, RefusesJournalsThatNamePathsOutsideItsFolders) {
          f.backup_path = g.mods / "a.pak.kdx_bak_";
          return f;
        }},
-      {"backup with the temporary's mark", [](const auto& g) {
+      {"backup with the temporary's mark",
+       [](const auto& g) {
          auto f = tracked(g.mods / "a.pak", true, nullptr, nullptr);
          f.backup_path = g.mods / "a.pak.kdx_tmp_1_2";
          return f;
-       }}};
+       }},
+      {"a second ~mods folder",
+       [](const auto& g) { return tracked(g.root / "other" / "~mods" / "victim", false, nullptr, nullptr); }},
+      {"a folder whose name only ends in ~mods",
+       [](const auto& g) { return tracked(g.root / "x~mods" / "victim", false, nullptr, nullptr); }},
+      {"a target below ~mods",
+       [](const auto& g) { return tracked(g.mods / "sub" / "victim", false, nullptr, nullptr); }}};
   for (const auto& c : cases) {
     test::GameFolders g;
     write_text_file(g.root / "victim", "keep me");
@@ -209,6 +216,54 @@ TEST(Recovery, RefusesJournalsThatNamePathsOutsideItsFolders) {
     EXPECT_EQ(entries(g.mods), 4u) << c.what;
     EXPECT_TRUE(std::filesystem::exists(g.journal)) << c.what;
   }
+}
+
+// The game's folder may have moved to another Steam library, or be reached through another link of
+// the same Steam root, after the journal was written: its own ~mods is recovered all the same.
+TEST(Recovery, AcceptsTheJournalsOwnModsFolderUnderAnotherPath) {
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path(const test::GameFolders&)> journal_mods;
+  };
+  const Case cases[] = {
+      {"the current ~mods through a link",
+       [](const auto& g) {
+         std::filesystem::create_directory_symlink(g.root / "game", g.root / "library_link");
+         return g.root / "library_link" / "acr" / "Content" / "Paks" / "~mods";
+       }},
+      {"the ~mods of an older library that is still there",
+       [](const auto& g) { return g.root / "old_library" / "acr" / "Content" / "Paks" / "~mods"; }},
+  };
+  for (const auto& c : cases) {
+    test::GameFolders g;
+    auto mods = c.journal_mods(g);
+    std::filesystem::create_directories(mods);
+    auto a = tracked(mods / "a.pak", true, nullptr, "1_2");
+    auto n = tracked(mods / "n.pak", false, "1_3", nullptr);
+    write_text_file(mods / "a.pak", "new a");
+    write_text_file(*a.backup_path, "old a");
+    write_text_file(mods / "n.pak", "added");
+    write_text_file(*n.tmp_path, "stray");
+    auto record = tracked(g.data / "kdx_cards" / "alpha.json", false, nullptr, nullptr);
+    write_text_file(record.final_path, "{}");
+    store(g.journal, journal_in(JournalState::SwappingRegistry, {a, n}, {record}));
+    auto report = g.manager.recover_pending_journal();
+    ASSERT_TRUE(report) << c.what << ": " << report.error().message();
+    EXPECT_EQ(*report, (RecoveryReport{1, 1, 2, true, true, false})) << c.what;
+    EXPECT_EQ(read_text_file(mods / "a.pak"), "old a") << c.what;
+    EXPECT_EQ(entries(mods), 1u) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(record.final_path)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(g.journal)) << c.what;
+  }
+
+  // The library the game left is gone: nothing is there to restore, and the journal stops blocking.
+  test::GameFolders g;
+  auto gone = g.root / "removed_library" / "acr" / "Content" / "Paks" / "~mods";
+  store(g.journal, journal_in(JournalState::SwappingRegistry, {tracked(gone / "a.pak", true, "1_1", "1_2")}));
+  auto report = g.manager.recover_pending_journal();
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_EQ(*report, (RecoveryReport{0, 0, 0, true, true, false}));
+  EXPECT_FALSE(std::filesystem::exists(g.journal));
 }
 
 TEST(Recovery, AcceptsTargetsInTheDataFolder) {

@@ -78,8 +78,36 @@ TEST_F(StageOperationsCrashTest, ARemovalWithStagesLeftAndTheRemovalOfTheLast) {
   crash_everywhere([&] { return remove("t"); });
 }
 
+TEST_F(StageOperationsCrashTest, AnUpdateWhoseFileNamesChange) {
+  ASSERT_TRUE(install(pack("tellune", "vi5", {})));
+  test::write_text_file(g.mods / "zz_tellune_registry_P.pak", "legacy");
+  auto path = legacy_stem_pack(7);
+  crash_everywhere([&] { return install(path); });
+}
+
 TEST_F(StageOperationsCrashTest, ARebuild) {
   ASSERT_TRUE(install(pack("s")));
+  test::write_text_file(g.mods / "zz_kdx_registry_3_P.pak", "stale container");
+  crash_everywhere([&] { return rebuild(); });
+}
+
+// The same over the registry engine itself, merging into the synthetic stock container.
+class RegistryEngineCrashTest : public StageOperationsCrashTest {
+ protected:
+  void SetUp() override {
+    StageOperationsCrashTest::SetUp();
+    use_registry_engine();
+  }
+};
+
+TEST_F(RegistryEngineCrashTest, AnInstallARemovalAndARebuild) {
+  ASSERT_TRUE(install(mergeable_pack("s")));
+  auto second = mergeable_pack("t");
+  crash_everywhere([&] { return install(second); });
+  restore_state();
+  ASSERT_TRUE(install(second));
+  crash_everywhere([&] { return remove("s"); });
+  restore_state();
   test::write_text_file(g.mods / "zz_kdx_registry_3_P.pak", "stale container");
   crash_everywhere([&] { return rebuild(); });
 }

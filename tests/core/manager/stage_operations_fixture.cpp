@@ -1,7 +1,9 @@
 #include "stage_operations_fixture.hpp"
 
 #include "support/files.hpp"
+#include "support/merge_fixtures.hpp"
 #include "support/stand_in_registry.hpp"
+#include "support/stock_container.hpp"
 
 namespace kdx::test {
 
@@ -14,11 +16,45 @@ StageOperationsFixture::StageOperationsFixture() {
 
 std::filesystem::path StageOperationsFixture::pack(const std::string& stage_id,
                                                    const std::function<void(TestPack&)>& edit) {
-  TestPack pack = test_pack("r", stage_id);
+  return pack("r", stage_id, edit);
+}
+
+std::filesystem::path StageOperationsFixture::pack(const std::string& rally_id, const std::string& stage_id,
+                                                   const std::function<void(TestPack&)>& edit) {
+  TestPack pack = test_pack(rally_id, stage_id);
   if (edit) edit(pack);
   auto path = packs_.path() / (stage_id + "_" + std::to_string(++pack_count_) + ".kdxstage");
   pack.write(path);
   return path;
+}
+
+std::filesystem::path StageOperationsFixture::legacy_stem_pack(std::uint64_t build) {
+  return pack("tellune", "vi5", [build](TestPack& p) {
+    for (const auto& path : triplet_paths("tellune", "vi5")) {
+      Bytes data = p.file(path)->data;
+      p.remove_file(path);
+      p.set_file("stage/zz_tellune_s_vi5morvaze_P" + std::filesystem::path(path).extension().string(), data);
+    }
+    p.edit_manifest = [build](StageManifest& m) {
+      m.build_number.number = build;
+      m.legacy_replaces = std::vector<std::string>{"zz_tellune_s_vi5morvaze_P", "zz_tellune_registry_P"};
+    };
+  });
+}
+
+void StageOperationsFixture::use_registry_engine() {
+  services.build_container = default_install_services().build_container;
+  write_stock_container(g.manager.paks_dir);
+}
+
+std::filesystem::path StageOperationsFixture::mergeable_pack(const std::string& stage_id) {
+  return pack(stage_id, [&](TestPack& p) {
+    // The stock-compatible card, with the custom map rows the art gate asks for.
+    MenuCard card = mergeable_menu_card("r", stage_id);
+    for (auto& variant : card.variants)
+      if (!variant.elevation_map_row) variant.elevation_map_row = variant.map_small_row;
+    p.set_menu_card(card);
+  });
 }
 
 CoreResult<InstallOutcome> StageOperationsFixture::install(const std::filesystem::path& pack_path) {

@@ -23,6 +23,19 @@ class StageOperationsFixture {
 
   // Writes a valid pack of stage `stage_id` (rally "r") and returns its path; `edit` bends it first.
   std::filesystem::path pack(const std::string& stage_id, const std::function<void(TestPack&)>& edit = {});
+  // The same with the rally and the stage given.
+  std::filesystem::path pack(const std::string& rally_id, const std::string& stage_id,
+                             const std::function<void(TestPack&)>& edit);
+
+  // A pack of the maker's legacy stage (rally "tellune", stage "vi5") that ships its container under
+  // the legacy stem "zz_tellune_s_vi5morvaze_P" and lists that stem and the legacy registry's in
+  // `legacy_replaces`, with build number `build`.
+  std::filesystem::path legacy_stem_pack(std::uint64_t build);
+
+  // Has the registry engine itself merge into a synthetic stock container in the game's Paks folder.
+  void use_registry_engine();
+  // A pack (rally "r") whose menu card merges into the synthetic stock tables as it is.
+  std::filesystem::path mergeable_pack(const std::string& stage_id);
 
   CoreResult<InstallOutcome> install(const std::filesystem::path& pack_path);
   CoreResult<RemovalOutcome> remove(const std::string& stage_id);

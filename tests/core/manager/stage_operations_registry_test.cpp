@@ -2,7 +2,6 @@
 
 #include "stage_operations_fixture.hpp"
 #include "support/merge_fixtures.hpp"
-#include "support/stock_container.hpp"
 
 namespace kdx {
 namespace {
@@ -10,19 +9,7 @@ namespace {
 // The same operations with the registry engine itself merging into the synthetic stock container.
 class StageOperationsRegistryTest : public ::testing::Test, protected test::StageOperationsFixture {
  protected:
-  void SetUp() override {
-    services.build_container = default_install_services().build_container;
-    test::write_stock_container(g.manager.paks_dir);
-  }
-  std::filesystem::path mergeable_pack(const std::string& stage_id) {
-    return pack(stage_id, [&](test::TestPack& p) {
-      // The stock-compatible card, with the custom map rows the art gate asks for.
-      MenuCard card = test::mergeable_menu_card("r", stage_id);
-      for (auto& variant : card.variants)
-        if (!variant.elevation_map_row) variant.elevation_map_row = variant.map_small_row;
-      p.set_menu_card(card);
-    });
-  }
+  void SetUp() override { use_registry_engine(); }
   // Which of the stages have their track row in the written container's nine tables.
   std::vector<std::string> stages_in_container(std::initializer_list<const char*> ids) const {
     auto tables = test::read_container_tables(g.mods / "zz_kdx_registry_P.utoc");

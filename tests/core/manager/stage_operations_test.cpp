@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <set>
 
+#include "core/atomic_file.hpp"
 #include "core/manager/journal.hpp"
 #include "stage_operations_fixture.hpp"
 #include "support/crash_harness.hpp"
+#include "support/file_faults.hpp"
 #include "support/files.hpp"
 
 namespace kdx {
@@ -17,6 +24,9 @@ using Names = std::set<std::string>;
 const Names kStageS = {"zz_kdx_r_s_P.pak", "zz_kdx_r_s_P.utoc", "zz_kdx_r_s_P.ucas"};
 const Names kStageT = {"zz_kdx_r_t_P.pak", "zz_kdx_r_t_P.utoc", "zz_kdx_r_t_P.ucas"};
 const Names kContainer = {"zz_kdx_registry_P.pak", "zz_kdx_registry_P.utoc", "zz_kdx_registry_P.ucas"};
+const Names kLegacyStem = {"zz_tellune_s_vi5morvaze_P.pak", "zz_tellune_s_vi5morvaze_P.utoc",
+                           "zz_tellune_s_vi5morvaze_P.ucas"};
+const Names kVi5 = {"zz_kdx_tellune_vi5_P.pak", "zz_kdx_tellune_vi5_P.utoc", "zz_kdx_tellune_vi5_P.ucas"};
 
 Names together(std::initializer_list<Names> groups) {
   Names all;
@@ -27,6 +37,25 @@ Names together(std::initializer_list<Names> groups) {
 class StageOperationsTest : public ::testing::Test, protected test::StageOperationsFixture {
  protected:
   std::string container_says() const { return merged(g.mods / "zz_kdx_registry_P.utoc"); }
+
+  // The record of `stage_id` names exactly `names`, of build `build`, and each of those files in
+  // ~mods holds the bytes its manifest declares.
+  void expect_installed_build(const std::string& stage_id, std::uint64_t build, const Names& names) {
+    auto records = g.manager.load_installed_records();
+    ASSERT_TRUE(records) << records.error().message();
+    auto record = std::find_if(records->begin(), records->end(),
+                               [&](const auto& r) { return r.manifest.stage_id == stage_id; });
+    ASSERT_NE(record, records->end()) << stage_id;
+    EXPECT_EQ(record->manifest.build_number.number, build);
+    EXPECT_EQ(Names(record->mod_files.begin(), record->mod_files.end()), names);
+    for (const auto* entry : payload_entries(record->manifest)) {
+      auto name = std::filesystem::path(entry->path).filename();
+      auto on_disk = hash_file_sha256(g.mods / name);
+      ASSERT_TRUE(on_disk) << name;
+      EXPECT_EQ(on_disk->sha256, entry->sha256) << name;
+    }
+    EXPECT_TRUE(settled());
+  }
 };
 
 TEST_F(StageOperationsTest, InstallUpdateSecondStageRemovalsAndRebuildEndToEnd) {
@@ -127,7 +156,197 @@ TEST_F(StageOperationsTest, AnIncludedVersion2ForeignPackSwitchesTheContainerNam
 }
 
 // Everything in ~mods and the data folder, for the refusals that must change nothing.
-test::TreeSnapshot whole_state(const test::GameFolders& g) { return test::snapshot_trees({g.mods, g.data}); }
+// The lock file, created by the first operation, is no part of either state.
+test::TreeSnapshot whole_state(const test::GameFolders& g) {
+  return test::snapshot_trees({g.mods, g.data}, test::is_lock_file);
+}
+
+// A pack of the maker's legacy stage that ships under the legacy stem replaces the legacy files with
+// its own; those files then belong to the installed stage: no later install, update, backup or
+// scan treats them as legacy files again.
+TEST_F(StageOperationsTest, APackShippedUnderTheLegacyStemKeepsItsFilesThroughInstallUpdateAndRemoval) {
+  for (const auto& name : kLegacyStem) write_text_file(g.mods / name, "installed by hand");
+  write_text_file(g.mods / "zz_tellune_registry_P.pak", "legacy registry");
+
+  auto installed = install(legacy_stem_pack(3));
+  ASSERT_TRUE(installed) << installed.error().message();
+  EXPECT_EQ(mods_files(), together({kLegacyStem, kContainer}));
+  expect_installed_build("vi5", 3, kLegacyStem);
+  EXPECT_EQ(installed->removed_legacy_files, std::vector<std::filesystem::path>{g.mods / "zz_tellune_registry_P.pak"});
+  EXPECT_EQ(container_says(), "stages: vi5; foreign: ");
+
+  auto backed_up = g.manager.back_up_legacy_files();
+  ASSERT_TRUE(backed_up) << backed_up.error().message();
+  EXPECT_TRUE(backed_up->empty());
+
+  auto update_pack = legacy_stem_pack(7);
+  auto preview = preview_install(g.manager, update_pack, services);
+  ASSERT_TRUE(preview) << preview.error().message();
+  EXPECT_FALSE(preview->legacy_migration);
+  EXPECT_TRUE(preview->files_to_delete.empty());
+  auto updated = install(update_pack);
+  ASSERT_TRUE(updated) << updated.error().message();
+  EXPECT_EQ(mods_files(), together({kLegacyStem, kContainer}));
+  expect_installed_build("vi5", 7, kLegacyStem);
+  EXPECT_TRUE(updated->removed_legacy_files.empty());
+
+  // Another stage meets no legacy conflict.
+  ASSERT_TRUE(install(pack("t")));
+  EXPECT_EQ(mods_files(), together({kLegacyStem, kStageT, kContainer}));
+  expect_installed_build("vi5", 7, kLegacyStem);
+
+  auto removed = remove("vi5");
+  ASSERT_TRUE(removed) << removed.error().message();
+  EXPECT_EQ(removed->removed_files.size(), 3u);
+  EXPECT_EQ(mods_files(), together({kStageT, kContainer}));
+  EXPECT_EQ(record_ids(), std::vector<std::string>{"t"});
+  EXPECT_TRUE(settled());
+}
+
+// A build whose container files are named differently takes the previous build's files away in the
+// same transaction, so the game never loads both.
+TEST_F(StageOperationsTest, AnUpdateWhoseFileNamesChangeLeavesOnlyTheNewFiles) {
+  ASSERT_TRUE(install(pack("tellune", "vi5", {})));
+  EXPECT_EQ(mods_files(), together({kVi5, kContainer}));
+
+  auto renamed = legacy_stem_pack(7);
+  auto preview = preview_install(g.manager, renamed, services);
+  ASSERT_TRUE(preview) << preview.error().message();
+  EXPECT_EQ(Names(preview->files_to_delete.begin(), preview->files_to_delete.end()),
+            (Names{g.mods / "zz_kdx_tellune_vi5_P.pak", g.mods / "zz_kdx_tellune_vi5_P.utoc",
+                   g.mods / "zz_kdx_tellune_vi5_P.ucas"}));
+  auto updated = install(renamed);
+  ASSERT_TRUE(updated) << updated.error().message();
+  EXPECT_EQ(mods_files(), together({kLegacyStem, kContainer}));
+  expect_installed_build("vi5", 7, kLegacyStem);
+
+  auto back = install(pack("tellune", "vi5", [](test::TestPack& p) {
+    p.edit_manifest = [](StageManifest& m) { m.build_number.number = 9; };
+  }));
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(mods_files(), together({kVi5, kContainer}));
+  expect_installed_build("vi5", 9, kVi5);
+}
+
+TEST_F(StageOperationsTest, EveryOperationKeepsTheDurabilityRules) {
+  write_text_file(g.mods / "zz_tellune_registry_P.pak", "legacy");
+  write_text_file(g.mods / "zz_kdx_registry_3_P.utoc", "stale container");
+  auto first = legacy_stem_pack(3);
+  auto renamed = pack("tellune", "vi5", [](test::TestPack& p) {
+    p.add_art_approval();
+    p.edit_manifest = [](StageManifest& m) { m.build_number.number = 9; };
+  });
+  auto other = pack("t");
+  struct Step {
+    const char* what;
+    std::function<bool()> run;
+  };
+  const Step steps[] = {
+      {"install with legacy migration", [&] { return install(first).has_value(); }},
+      {"update with new file names", [&] { return install(renamed).has_value(); }},
+      {"second stage", [&] { return install(other).has_value(); }},
+      {"removal", [&] { return remove("vi5").has_value(); }},
+      {"rebuild", [&] { return rebuild().has_value(); }},
+  };
+  for (const auto& step : steps) {
+    test::DurabilityAuditor auditor(g.journal, {g.mods, g.manager.cards_dir()});
+    services.file_ops = &auditor;
+    EXPECT_TRUE(step.run()) << step.what;
+    EXPECT_EQ(auditor.violations, std::vector<std::string>{}) << step.what;
+  }
+  services.file_ops = &real_file_ops();
+  EXPECT_EQ(mods_files(), together({kStageT, kContainer}));
+}
+
+// Sees every file operation; with `other_volume` a rename out of the staging folder fails as it
+// does between two file systems.
+class VolumeFileOps : public FileOps {
+ public:
+  VolumeFileOps(const test::GameFolders& g, bool other_volume) : g_(g), other_volume_(other_volume) {}
+  Names created_in_mods;
+  int moved_from_staging = 0;
+
+ protected:
+  std::error_code before(FileOpKind kind, const std::filesystem::path& path,
+                         const std::filesystem::path& second) override {
+    if (kind == FileOpKind::CreateFile && path.parent_path() == g_.mods) created_in_mods.insert(path.filename());
+    if (kind == FileOpKind::Rename && path.parent_path() == g_.staging) {
+      if (other_volume_) return std::make_error_code(std::errc::cross_device_link);
+      ++moved_from_staging;
+    }
+    return {};
+  }
+
+ private:
+  const test::GameFolders& g_;
+  bool other_volume_;
+};
+
+TEST_F(StageOperationsTest, StagedFilesReachModsByRenameAndAreCopiedOnlyAcrossVolumes) {
+  VolumeFileOps one_volume(g, false);
+  services.file_ops = &one_volume;
+  ASSERT_TRUE(install(pack("s")));
+  EXPECT_EQ(one_volume.created_in_mods, Names{});
+  EXPECT_EQ(one_volume.moved_from_staging, 7);  // three payload files, three container files, the record
+  expect_installed_build("s", 3, kStageS);
+
+  VolumeFileOps two_volumes(g, true);
+  services.file_ops = &two_volumes;
+  ASSERT_TRUE(install(pack("t")));
+  EXPECT_EQ(two_volumes.created_in_mods.size(), 6u);  // a verified copy of each
+  EXPECT_EQ(mods_files(), together({kStageS, kStageT, kContainer}));
+  expect_installed_build("t", 3, kStageT);
+  EXPECT_EQ(container_says(), "stages: s,t; foreign: ");
+  services.file_ops = &real_file_ops();
+}
+
+// Two instances of the program share the data folder: while one runs an operation, the other
+// can neither begin nor undo one, and the lock ends with the process that held it.
+TEST_F(StageOperationsTest, ASecondInstanceIsRefusedUntilTheFirstEnds) {
+  ASSERT_TRUE(install(pack("s")));
+  auto pack_t = pack("t");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t first = ::fork();
+  if (first == 0) {
+    auto lock = g.manager.lock_data_folder();
+    char held = lock ? '1' : '0';
+    (void)!::write(ready[1], &held, 1);
+    for (;;) ::pause();  // until it is killed
+  }
+  ASSERT_GT(first, 0);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(held, '1');
+
+  write_text_file(g.journal, "{}");
+  auto before = whole_state(g);
+  const std::string refusal = "journal error: another Kestrelon instance is changing the game's files (the lock '" +
+                              g.manager.lock_path().string() + "' is held); wait until it has finished, then try again";
+  auto installed = install(pack_t);
+  auto removed = remove("s");
+  auto rebuilt = rebuild();
+  auto recovered = g.manager.recover_pending_journal();
+  for (const auto* error : {installed ? nullptr : &installed.error(), removed ? nullptr : &removed.error(),
+                            rebuilt ? nullptr : &rebuilt.error(), recovered ? nullptr : &recovered.error()}) {
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->message(), refusal);
+  }
+  EXPECT_EQ(whole_state(g), before);
+
+  ::kill(first, SIGKILL);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  auto recovered_now = g.manager.recover_pending_journal();
+  EXPECT_FALSE(recovered_now);  // "{}" is no journal: the lock is free, the reading fails
+  EXPECT_EQ(recovered_now.error().kind, CoreError::Kind::Json);
+  std::filesystem::remove(g.journal);
+  auto after = install(pack_t);
+  ASSERT_TRUE(after) << after.error().message();
+  EXPECT_EQ(mods_files(), together({kStageS, kStageT, kContainer}));
+}
 
 TEST_F(StageOperationsTest, RefusalsCarryTheirTextAndChangeNothing) {
   ASSERT_TRUE(install(pack("s")));

@@ -1,4 +1,4 @@
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 
 #include "base/try.hpp"
 
@@ -112,6 +112,12 @@ tl::expected<void, std::error_code> FileOps::sync_folder(const std::filesystem::
   KDX_TRY(check(FileOpKind::SyncFolder, folder));
   if (!flushes_to_disk()) return {};
   return kdx::sync_folder(folder);
+}
+
+tl::expected<void, std::error_code> FileOps::sync_file(const std::filesystem::path& path) {
+  KDX_TRY(check(FileOpKind::SyncFile, path));
+  if (!flushes_to_disk()) return {};
+  return kdx::sync_file(path);
 }
 
 FileOps& real_file_ops() {

@@ -83,6 +83,8 @@ class FileOps {
   // Deletes a file or link; a folder fails with is_a_directory.
   tl::expected<void, std::error_code> remove(const std::filesystem::path& path);
   tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder);
+  // Flushes a file written and closed before (by this process or another writer) to the disk.
+  tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path);
 
  protected:
   // Called before every operation with its path (and the new name of a rename, else empty).

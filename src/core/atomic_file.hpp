@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "core/manager/file_ops.hpp"
+#include "core/file_ops.hpp"
 
 namespace kdx {
 

@@ -1,4 +1,4 @@
-#include "core/manager/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 
 #include "base/digest.hpp"
 #include "base/sibling.hpp"
