@@ -89,6 +89,12 @@ struct ManagerApp {
   std::optional<TextureHandle> load_stage_art_texture(std::string_view key, const SharedBytes& image);
   // Releases every cached stage image texture; the stage rows upload theirs again when drawn.
   void drop_art_textures();
+  // Leaves an action preview, the legacy conflict or a rejected pack (CANCEL, Esc): the pack queue
+  // is emptied, the stage list shown and the preview's image textures released.
+  void close_preview();
+  // Writes the settings to "settings.json" of the data folder; a failure is ignored and the change
+  // stays in memory.
+  void persist_settings();
 };
 
 }  // namespace kdx
