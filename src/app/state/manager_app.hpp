@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/frame.hpp"
+#include "app/jobs/channel.hpp"
+#include "app/jobs/job_launcher.hpp"
 #include "app/services.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/app_state.hpp"
@@ -26,6 +29,9 @@ struct ContactSheetView {
   SharedBytes image_bytes;   // the contact-sheet image file (JPEG)
   bool operator==(const ContactSheetView&) const = default;
 };
+
+// The one message of the catalog-fetch thread: the download has ended, whatever it gave.
+struct VersionsFetched {};
 
 // What the foreign-pack list recorded in one frame: ticking or clearing a pack's include box, and
 // parking or re-enabling a pack.
@@ -54,6 +60,9 @@ struct ManagerApp {
   std::map<std::string, TextureHandle> art_textures;
   std::optional<ContactSheetView> contact_sheet;     // the contact-sheet modal while it is open
   std::deque<std::filesystem::path> pack_queue;       // stage packs waiting for their preview, oldest first
+  std::optional<Receiver<JobMessage>> operation_rx;   // present exactly while a job runs
+  // Present from the start until the catalog-fetch thread has reported or gone; never set again.
+  std::optional<Receiver<VersionsFetched>> versions_rx;
   bool theme_installed = false;  // theme and fonts are installed in the drawing context
   // Draws for the headless renderer: no channels, dropped files, keys, dialogs or outside effects.
   bool render_only = false;
@@ -65,8 +74,6 @@ struct ManagerApp {
 
   // The installation context of the current game folder; none while no game folder is known.
   std::optional<InstallManager> install_manager() const;
-  // True while a background job runs (its channel is open).
-  bool job_running() const;
   // Brings the whole state in line with the disk: game, journal, installed stages, ~mods, screen.
   void refresh();
   // Verifies a pack and shows what installing it would do, or why it cannot be installed.
@@ -95,6 +102,23 @@ struct ManagerApp {
   // Writes the settings to "settings.json" of the data folder; a failure is ignored and the change
   // stays in memory.
   void persist_settings();
+
+  // Background jobs, the start and the per-frame update.
+  RepaintWaker repaint_waker;  // called by every sending end, from any thread
+  JobLauncher launch_job = start_detached_thread;
+
+  // A job runs while its channel's receiving end is held.
+  bool job_running() const { return operation_rx.has_value(); }
+  // Carries out a confirmed plan (a copy of the one on screen) on a worker thread: install or update
+  // of its pack, or removal of its stage. Refused while a job runs, without a game folder, and for
+  // an unverified install whose consent is not given; undecided foreign packs ask first.
+  void start_operation(ActionPlan plan);
+  // Rebuilds the merged registry container on a worker thread; refused while a job runs or without
+  // a game folder. Its callers ask about undecided foreign packs first.
+  void start_registry_rebuild();
+  // One frame: takes what the background threads sent, the dropped files and the keys, then calls
+  // the drawer's steps in order. Never waits.
+  FrameResult update(const FrameInput& input, FrameDrawer& drawer);
 };
 
 }  // namespace kdx
