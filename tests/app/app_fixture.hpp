@@ -1,7 +1,8 @@
 #pragma once
-// An application object on a temporary game folder, with every outside effect in the test's hands.
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,49 +11,34 @@
 #include <vector>
 
 #include "app/state/manager_app.hpp"
-#include "support/game_folders.hpp"
+#include "support/game_fixture.hpp"
 #include "support/pack_builder.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx::test {
 
-// Counts what would reach the desktop: the two dialogs and the opener.
-struct OutsideCalls {
-  int file_dialogs = 0;
-  int folder_dialogs = 0;
-  int opened = 0;
-  int total() const { return file_dialogs + folder_dialogs + opened; }
-};
-
-class CountingOpener : public Opener {
+// A texture uploader that hands out numbered handles and remembers what it was asked.
+class CountingUploader final : public TextureUploader {
  public:
-  explicit CountingOpener(OutsideCalls& calls) : calls_(calls) {}
-  void open_folder(const std::filesystem::path&) override { ++calls_.opened; }
-  void open_link(std::string_view) override { ++calls_.opened; }
-
- private:
-  OutsideCalls& calls_;
-};
-
-// Hands out texture ids in order and remembers each upload.
-class RecordingUploader : public TextureUploader {
- public:
-  struct Upload {
-    std::string name;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    TextureFilter filter = TextureFilter::Linear;
-  };
   TextureHandle upload(std::string_view name, std::uint32_t width, std::uint32_t height,
-                       std::span<const std::uint8_t>, TextureFilter filter) override {
-    uploads.push_back({std::string(name), width, height, filter});
-    return {uploads.size(), width, height};
-  }
-  std::vector<Upload> uploads;
+                       std::span<const std::uint8_t> rgba, TextureFilter filter) override;
+  void release(const TextureHandle& texture) override { released.push_back(texture.id); }
+
+  std::vector<std::string> uploaded;  // the names, in upload order
+  std::vector<TextureFilter> filters;  // their filters, in the same order
+  std::vector<std::uint64_t> released;
 };
 
-// Records the drawing steps of each frame, in order, and the plan copy the footer was given.
-class RecordingDrawer : public FrameDrawer {
+// Counts the folders and links handed to the desktop.
+class CountingOpener final : public Opener {
+ public:
+  void open_folder(const std::filesystem::path&) override { ++opened; }
+  void open_link(std::string_view) override { ++opened; }
+  int opened = 0;
+};
+
+// Records the drawing steps of each frame, in order, and what the steps were given.
+class RecordingDrawer final : public FrameDrawer {
  public:
   void setup_theme_and_fonts() override { steps.push_back("theme"); }
   void draw_top_bar(ManagerApp&) override { steps.push_back("top"); }
@@ -78,46 +64,53 @@ class RecordingDrawer : public FrameDrawer {
   std::optional<ActionPlan> footer_plan;
   std::optional<AboutTexts> about;
   std::optional<TextureHandle> contact_texture;
-  bool close_contact_sheet = false;
+  bool close_contact_sheet = false;  // what the contact-sheet modal answers
 };
 
-// A game found by discovery at <tmp>/game with an empty ~mods and data folder, the stand-in
-// container builder, the running check and free space in the test's hands, counted dialogs and
-// opener, and a catalog host that refuses every connection.
+// An application object on a game that a fake Steam tree reports, with a fake process table for
+// the running check, fixed free space, the stand-in container builder, dialogs that give the
+// answers queued in `answers`, a counting opener and texture uploader, and a catalog host that
+// refuses every connection. Nothing of the user's own desktop, Steam, data folder or network is
+// touched.
 class AppFixture {
  public:
   AppFixture();
 
-  AppServices services();
+  // Writes a valid unsigned pack of stage `stage_id` (rally "r"), bent by `edit`, and returns its path.
+  std::filesystem::path pack(const std::string& stage_id, const std::function<void(TestPack&)>& edit = {});
+  // Installs a pack through the installation manager with the application's services.
+  void install(const std::filesystem::path& pack_path);
+  // A process of the game's executable appears in, or leaves, the process table.
+  void start_game();
+  void stop_game();
+
+  // A start with the services of `app`: a passing self-check, a waker that counts, no program folder.
   StartOptions options();
-  // ManagerApp::create with the fixture's services and options (a passing self-check); fails the
-  // test when it fails.
+  // ManagerApp::create with those services and options; the test stops when it fails.
   ManagerApp create(const std::vector<std::string>& command_line = {"kestrelon"});
   ManagerApp create(const std::vector<std::string>& command_line, StartOptions start);
+  // Runs frames of `job_app` until its job has ended; fails the test after a minute.
+  void finish_job(ManagerApp& job_app, FrameDrawer& drawer);
 
-  // Writes a valid pack of stage `stage_id` (rally "r") into the packs folder; `edit` bends it.
-  std::filesystem::path pack(const std::string& stage_id, const std::function<void(TestPack&)>& edit = {},
-                             const std::string& file_name = {});
+  const InstallManager& manager() const { return game_.manager(); }
+  const std::filesystem::path& mods() const { return game_.mods(); }
+  const std::filesystem::path& data() const { return game_.manager().data_dir; }
+  std::filesystem::path game_root() const { return game_.manager().paks_dir.parent_path().parent_path().parent_path(); }
 
-  // Runs frames until the running job has ended; fails the test after a minute.
-  void finish_job(ManagerApp& app, FrameDrawer& drawer);
-
-  GameFolders g;
-  std::filesystem::path game_root = g.root / "game";
-  TempDir packs;
-  std::optional<std::string> running;  // the running game's label
-  std::optional<std::string> game_build = std::string("20011234");
-  bool game_found = true;
-  OutsideCalls calls;
-  CountingOpener opener{calls};
-  RecordingUploader uploader;
+  ManagerApp app;
+  CountingUploader textures;
+  CountingOpener opener;
+  std::deque<DialogOutcome> answers;  // a dialog with no answer left is cancelled
+  std::vector<std::string> dialog_titles;
+  std::uint64_t free_bytes = 5000000000;
   std::shared_ptr<std::atomic<int>> wakes = std::make_shared<std::atomic<int>>(0);
 
  private:
-  int packs_made_ = 0;
-};
+  DialogOutcome answer(std::string_view title);
 
-// A frame with nothing dropped and no key pressed.
-inline FrameInput no_input() { return {}; }
+  FakeGame game_{false};
+  TempDir scratch_;
+  int pack_count_ = 0;
+};
 
 }  // namespace kdx::test

@@ -48,7 +48,7 @@ class FrameUpdate : public ::testing::Test, protected test::AppFixture {
 };
 
 TEST_F(FrameUpdate, AnInstallRunsFromPreviewToBannerOnAWorkerThread) {
-  ManagerApp app = create();
+  app = create();
   ASSERT_TRUE(shows<Screen::Stages>(app));
   const auto first = pack("s");
   const auto second = pack("t");
@@ -75,7 +75,7 @@ TEST_F(FrameUpdate, AnInstallRunsFromPreviewToBannerOnAWorkerThread) {
 }
 
 TEST_F(FrameUpdate, AProgressAndTheOutcomeWaitingTogetherAreTakenInOneFrame) {
-  ManagerApp app = create();
+  app = create();
   FakeJob job(app);
   const WorkingProgress later = install_worker_progress("INSTALLING X", {"a", "b", "c"});
   job.send(JobMessage::Progress{later});
@@ -94,7 +94,7 @@ TEST_F(FrameUpdate, AProgressAndTheOutcomeWaitingTogetherAreTakenInOneFrame) {
 }
 
 TEST_F(FrameUpdate, AChannelClosedWithoutOutcomeEndsTheJobAndRefreshes) {
-  ManagerApp app = create();
+  app = create();
   FakeJob job(app);
   job.sender.reset();
   frame(app);
@@ -103,7 +103,7 @@ TEST_F(FrameUpdate, AChannelClosedWithoutOutcomeEndsTheJobAndRefreshes) {
 }
 
 TEST_F(FrameUpdate, EachOutcomeActsOnTheState) {
-  ManagerApp app = create();
+  app = create();
   app.state.status_notice = "earlier";
   FakeJob removed(app);
   removed.finish(JobOutcome::Removed{"Col d'\xC3\x89te"});
@@ -145,26 +145,26 @@ TEST_F(FrameUpdate, EachOutcomeActsOnTheState) {
   frame(app);
   EXPECT_EQ(app.state.game_build_mismatch, (GameBuildMismatch{"123", "26756580"}));
 
-  write_text_file(g.mods / "zz_tellune_registry_P.pak", "legacy");
+  write_text_file(mods() / "zz_tellune_registry_P.pak", "legacy");
   const auto waiting = pack("w");
   FakeJob legacy(app);
   legacy.finish(JobOutcome::LegacyConflict{waiting, "W (R)"});
   frame(app);
   EXPECT_EQ(app.state.screen,
-            Screen(Screen::LegacyConflict{{"zz_tellune_registry_P.pak"}, g.mods, waiting, std::string("W (R)")}));
+            Screen(Screen::LegacyConflict{{"zz_tellune_registry_P.pak"}, mods(), waiting, std::string("W (R)")}));
 }
 
 TEST_F(FrameUpdate, AFailedInstallThatLeftItsJournalShowsTheRecovery) {
-  ManagerApp app = create();
+  app = create();
   FakeJob job(app);
-  write_text_file(g.journal, "{}");
+  write_text_file(manager().journal_path(), "{}");
   job.finish(JobOutcome::PackRejected{"s.kdxstage", "copy failed", false});
   frame(app);
   EXPECT_TRUE(shows<Screen::JournalRecovery>(app));
 }
 
 TEST_F(FrameUpdate, KeysAndDropsDoNothingWhileAJobRuns) {
-  ManagerApp app = create();
+  app = create();
   app.prepare_pack_preview(pack("s"));
   const ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
   ASSERT_TRUE(app.install_manager());
@@ -176,7 +176,7 @@ TEST_F(FrameUpdate, KeysAndDropsDoNothingWhileAJobRuns) {
   app.start_registry_rebuild();
   EXPECT_EQ(app.state, before);
   EXPECT_TRUE(app.pack_queue.empty());
-  EXPECT_EQ(calls.total(), 0);
+  EXPECT_EQ(static_cast<int>(dialog_titles.size()) + opener.opened, 0);
   EXPECT_TRUE(app.job_running()) << "still the same job";
   job.send(JobMessage::Progress{install_worker_progress("A", {"a", "b", "c"})});
   frame(app);
@@ -184,7 +184,7 @@ TEST_F(FrameUpdate, KeysAndDropsDoNothingWhileAJobRuns) {
 }
 
 TEST_F(FrameUpdate, EscapeClosesOneThingAtATime) {
-  ManagerApp app = create();
+  app = create();
   const FrameInput escape = keys({.escape = true});
   app.contact_sheet = ContactSheetView{"stage_s", "S", "caption", SharedBytes({1, 2, 3})};
   app.state.about_open = true;
@@ -202,7 +202,7 @@ TEST_F(FrameUpdate, EscapeClosesOneThingAtATime) {
   EXPECT_TRUE(app.pack_queue.empty());
 
   for (Screen screen : {Screen(Screen::BrokenPack{"x", "y", false}),
-                        Screen(Screen::LegacyConflict{{}, g.mods, std::nullopt, std::nullopt})}) {
+                        Screen(Screen::LegacyConflict{{}, mods(), std::nullopt, std::nullopt})}) {
     app.state.screen = screen;
     app.pack_queue = {pack("t")};
     frame(app, escape);
@@ -220,7 +220,7 @@ TEST_F(FrameUpdate, EscapeClosesOneThingAtATime) {
 }
 
 TEST_F(FrameUpdate, DroppedPacksJoinTheQueueBehindAnOpenPreview) {
-  ManagerApp app = create();
+  app = create();
   const auto s = pack("s");
   const auto t = pack("t");
   const auto u = pack("u");
@@ -233,12 +233,12 @@ TEST_F(FrameUpdate, DroppedPacksJoinTheQueueBehindAnOpenPreview) {
   EXPECT_EQ(app.pack_queue, (std::deque<std::filesystem::path>{t, u}));
 
   app.close_preview();
-  running = "acr.exe";
+  start_game();
   app.refresh();
   frame(app, drop({s}));
   EXPECT_TRUE(app.pack_queue.empty()) << "ignored while the game runs";
-  running.reset();
-  game_found = false;
+  stop_game();
+  app.services.locate_game = [] { return std::optional<GameInstall>(); };
   app.settings.game_root.reset();
   app.refresh();
   ASSERT_FALSE(app.state.game_root);
@@ -247,14 +247,14 @@ TEST_F(FrameUpdate, DroppedPacksJoinTheQueueBehindAnOpenPreview) {
 }
 
 TEST_F(FrameUpdate, KeysActOnlyWhereTheyApply) {
-  ManagerApp app = create();
+  app = create();
   frame(app, keys({.open_pack = true}));
-  EXPECT_EQ(calls.file_dialogs, 1);
-  running = "acr.exe";
+  EXPECT_EQ(static_cast<int>(dialog_titles.size()), 1);
+  start_game();
   app.refresh();
   frame(app, keys({.open_pack = true}));
-  EXPECT_EQ(calls.file_dialogs, 1) << "no pack is added while the game runs";
-  running.reset();
+  EXPECT_EQ(static_cast<int>(dialog_titles.size()), 1) << "no pack is added while the game runs";
+  stop_game();
 
   app.prepare_pack_preview(pack("s"));
   ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
@@ -272,7 +272,7 @@ TEST_F(FrameUpdate, KeysActOnlyWhereTheyApply) {
 }
 
 TEST_F(FrameUpdate, RenderOnlyTakesNoMessageAndHasNoSideEffect) {
-  ManagerApp app = create();
+  app = create();
   app.render_only = true;
   auto fetch = make_channel<VersionsFetched>();
   fetch.sender.send(VersionsFetched{});
@@ -285,7 +285,7 @@ TEST_F(FrameUpdate, RenderOnlyTakesNoMessageAndHasNoSideEffect) {
   const FrameResult result = frame(app, FrameInput{{{pack("s")}}, FrameKeys{true, false, true, true}});
   app.pick_pack_file();
   app.locate_game_folder();
-  EXPECT_EQ(calls.total(), 0);
+  EXPECT_EQ(static_cast<int>(dialog_titles.size()) + opener.opened, 0);
   EXPECT_TRUE(app.job_running()) << "the outcome stays unread";
   EXPECT_TRUE(app.versions_rx) << "the catalog message stays unread";
   EXPECT_FALSE(result.repaint || result.repaint_now);
@@ -298,7 +298,7 @@ TEST_F(FrameUpdate, RenderOnlyTakesNoMessageAndHasNoSideEffect) {
 }
 
 TEST_F(FrameUpdate, TheDrawingStepsComeInOrderAndTheFooterGetsASharedCopy) {
-  ManagerApp app = create();
+  app = create();
   frame(app);
   EXPECT_EQ(drawer_.steps, (std::vector<std::string>{"theme", "top", "folder", "rail", "central"}));
   drawer_.steps.clear();
@@ -319,33 +319,28 @@ TEST_F(FrameUpdate, TheDrawingStepsComeInOrderAndTheFooterGetsASharedCopy) {
       << "the image is shared, not copied";
   EXPECT_FALSE(drawer_.contact_texture) << "three bytes are no image";
   EXPECT_FALSE(app.contact_sheet) << "the modal's close flag closed it";
-  EXPECT_EQ(drawer_.about->settings_file, (g.data / "settings.json").string());
-  EXPECT_EQ(drawer_.about->logs_folder, (g.data / "logs").string());
+  EXPECT_EQ(drawer_.about->settings_file, (data() / "settings.json").string());
+  EXPECT_EQ(drawer_.about->logs_folder, (data() / "logs").string());
 }
 
 TEST_F(FrameUpdate, TheTwoEmbeddedImagesAreUploadedOnce) {
-  ManagerApp app = create();
-  auto services = app.services;
+  app = create();
   app.services.textures = nullptr;
   frame(app);
   EXPECT_FALSE(app.qr_texture) << "no uploader yet: tried again next frame";
-  app.services.textures = &uploader;
+  app.services.textures = &textures;
   frame(app);
   frame(app);
-  ASSERT_EQ(uploader.uploads.size(), 2u);
-  EXPECT_EQ(uploader.uploads[0].name, "kdx_tipjar_qr");
-  EXPECT_EQ(uploader.uploads[0].width, 264u);
-  EXPECT_EQ(uploader.uploads[0].filter, TextureFilter::Nearest);
-  EXPECT_EQ(uploader.uploads[1].name, "kdx_manager_app_icon");
-  EXPECT_EQ(uploader.uploads[1].width, 256u);
-  EXPECT_EQ(uploader.uploads[1].height, 256u);
-  EXPECT_EQ(uploader.uploads[1].filter, TextureFilter::Linear);
-  EXPECT_EQ(app.qr_texture->id, 1u);
-  EXPECT_EQ(app.icon_texture->id, 2u);
+  EXPECT_EQ(textures.uploaded, (std::vector<std::string>{"kdx_tipjar_qr", "kdx_manager_app_icon"}));
+  EXPECT_EQ(textures.filters, (std::vector<TextureFilter>{TextureFilter::Nearest, TextureFilter::Linear}));
+  ASSERT_TRUE(app.qr_texture && app.icon_texture);
+  EXPECT_EQ(app.qr_texture->width, 264u);
+  EXPECT_EQ(app.icon_texture->width, 256u);
+  EXPECT_EQ(app.icon_texture->height, 256u);
 }
 
 TEST_F(FrameUpdate, TheCatalogMessageMatchesTheRowsOnce) {
-  ManagerApp app = create();
+  app = create();
   auto early = make_channel<VersionsFetched>();
   early.sender.send(VersionsFetched{});
   app.versions_rx = std::move(early.receiver);
@@ -359,7 +354,7 @@ TEST_F(FrameUpdate, TheCatalogMessageMatchesTheRowsOnce) {
   finish_job(app, drawer_);
   ASSERT_EQ(app.state.stage_rows.size(), 1u);
   app.state.stage_rows[0].update_text = "stale";
-  write_text_file(g.data / "trust" / "versions.json",
+  write_text_file(data() / "trust" / "versions.json",
                   R"({"stages": {"s": {"latest_build": "b9-20270101-0000", "label": "2.0"}}})");
   auto fetched = make_channel<VersionsFetched>();
   fetched.sender.send(VersionsFetched{});

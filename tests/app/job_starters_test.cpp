@@ -23,7 +23,7 @@ class JobStarters : public ::testing::Test, protected test::AppFixture {
 };
 
 TEST_F(JobStarters, AnUnverifiedInstallStartsOnlyWithConsent) {
-  ManagerApp app = create();
+  app = create();
   app.start_operation(install_plan("s", false));
   EXPECT_FALSE(app.job_running());
   EXPECT_EQ(app.state.screen, Screen(Screen::Stages{}));
@@ -41,7 +41,7 @@ TEST_F(JobStarters, AnUnverifiedInstallStartsOnlyWithConsent) {
 }
 
 TEST_F(JobStarters, NothingStartsWithoutWhatTheJobNeeds) {
-  ManagerApp app = create();
+  app = create();
   ActionPlan no_pack = install_plan("s", true);
   no_pack.pack_path.reset();
   app.start_operation(no_pack);
@@ -56,8 +56,8 @@ TEST_F(JobStarters, NothingStartsWithoutWhatTheJobNeeds) {
 }
 
 TEST_F(JobStarters, UndecidedForeignRegistriesAskBeforeAnInstall) {
-  test::write_text_file(g.mods / "OtherRegistry_P.utoc", "DT_Tracks DT_Locations");
-  ManagerApp app = create();
+  test::write_text_file(mods() / "OtherRegistry_P.utoc", "DT_Tracks DT_Locations");
+  app = create();
   ASSERT_FALSE(collect_undecided_foreign_items(app.state.foreign_items).empty());
   ActionPlan plan = install_plan("s", true);
   app.state.screen = Screen::ActionPreview{plan};
@@ -68,7 +68,7 @@ TEST_F(JobStarters, UndecidedForeignRegistriesAskBeforeAnInstall) {
 }
 
 TEST_F(JobStarters, RemovalAndRebuildShowTheirWorkingTextsUntilTheyFinish) {
-  ManagerApp app = create();
+  app = create();
   app.start_operation(install_plan("s", true));
   finish_job(app, drawer_);
 
@@ -94,7 +94,7 @@ TEST_F(JobStarters, RemovalAndRebuildShowTheirWorkingTextsUntilTheyFinish) {
 }
 
 TEST_F(JobStarters, AThreadThatCannotStartIsANoticeNotACrash) {
-  ManagerApp app = create();
+  app = create();
   int launches = 0;
   app.launch_job = [&launches](std::function<void()>) -> tl::expected<void, std::string> {
     ++launches;
@@ -109,7 +109,7 @@ TEST_F(JobStarters, AThreadThatCannotStartIsANoticeNotACrash) {
   EXPECT_EQ(app.state.status_notice, "failed to spawn thread");
   app.start_registry_rebuild();
   EXPECT_FALSE(app.job_running());
-  EXPECT_FALSE(std::filesystem::exists(g.mods / "zz_kdx_r_s_P.ucas"));
+  EXPECT_FALSE(std::filesystem::exists(mods() / "zz_kdx_r_s_P.ucas"));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(Start, CommandLinePacksComeFirstThenFolderPacksInNameOrder) {
   test::write_valid_pack(program_ / "b.kdxstage", std::nullopt, "r", "b");
   test::write_valid_pack(program_ / "A.kdxstage", std::nullopt, "r", "a");
   const auto given = pack("given");
-  ManagerApp app = create({"kestrelon", "-x.kdxstage", given.string(), given.string()}, from_program_folder());
+  app = create({"kestrelon", "-x.kdxstage", given.string(), given.string()}, from_program_folder());
   EXPECT_EQ(planned_stage(app), "given");
   EXPECT_EQ(app.pack_queue, (Queue{program_ / "A.kdxstage", program_ / "b.kdxstage"}));
   EXPECT_TRUE(app.versions_rx) << "the catalog fetch runs";
@@ -54,22 +54,23 @@ TEST_F(Start, NothingIsQueuedUnlessTheStageListCanTakeIt) {
     std::function<void()> arrange;
     std::function<void()> undo;
   } cases[] = {
-      {"game running", [&] { running = "acr.exe"; }, [&] { running.reset(); }},
-      {"journal pending", [&] { write_text_file(g.journal, "{}"); }, [&] { std::filesystem::remove(g.journal); }},
-      {"competing registry", [&] { write_text_file(g.mods / "OtherRegistry_P.utoc", "DT_Tracks DT_Locations"); },
-       [&] { std::filesystem::remove(g.mods / "OtherRegistry_P.utoc"); }},
-      {"no game", [&] { game_found = false; }, [&] { game_found = true; }},
+      {"game running", [&] { start_game(); }, [&] { stop_game(); }},
+      {"journal pending", [&] { write_text_file(manager().journal_path(), "{}"); }, [&] { std::filesystem::remove(manager().journal_path()); }},
+      {"competing registry", [&] { write_text_file(mods() / "OtherRegistry_P.utoc", "DT_Tracks DT_Locations"); },
+       [&] { std::filesystem::remove(mods() / "OtherRegistry_P.utoc"); }},
+      {"no game", [&] { app.services.locate_game = [] { return std::optional<GameInstall>(); }; },
+       [&, located = app.services.locate_game] { app.services.locate_game = located; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.arrange();
-    ManagerApp app = create({"kestrelon", given.string()});
+    app = create({"kestrelon", given.string()});
     EXPECT_TRUE(app.pack_queue.empty());
     EXPECT_FALSE(std::holds_alternative<Screen::ActionPreview>(app.state.screen));
     c.undo();
-    std::filesystem::remove(g.data / "settings.json");
+    std::filesystem::remove(data() / "settings.json");
   }
-  ManagerApp app = create({"kestrelon", given.string()});
+  app = create({"kestrelon", given.string()});
   EXPECT_EQ(planned_stage(app), "s");
 }
 
@@ -81,7 +82,7 @@ TEST_F(Start, AFailedSelfCheckShowsOnlyItsScreen) {
     ++launches;
     return {};
   };
-  ManagerApp app = create({"kestrelon", pack("s").string()}, std::move(start));
+  app = create({"kestrelon", pack("s").string()}, std::move(start));
   const Screen failed = Screen::IntegrityCheckFailed{"embedded asset icon.png does not match its build digest"};
   EXPECT_EQ(app.state.screen, failed);
   EXPECT_EQ(launches, 0) << "no download";
@@ -91,7 +92,7 @@ TEST_F(Start, AFailedSelfCheckShowsOnlyItsScreen) {
   app.update(FrameInput{{}, FrameKeys{.refresh = true}}, drawer_);
   app.refresh();
   EXPECT_EQ(app.state.screen, failed) << "refresh and F5 never replace it";
-  EXPECT_FALSE(std::filesystem::exists(g.data / "settings.json"));
+  EXPECT_FALSE(std::filesystem::exists(data() / "settings.json"));
 }
 
 TEST_F(Start, AFetchThreadThatCannotStartFailsTheStart) {
@@ -99,14 +100,14 @@ TEST_F(Start, AFetchThreadThatCannotStartFailsTheStart) {
   start.launch_job = [](std::function<void()>) -> tl::expected<void, std::string> {
     return tl::unexpected(std::string("Resource temporarily unavailable"));
   };
-  auto app = ManagerApp::create(std::vector<std::string>{"kestrelon"}, services(), std::move(start));
-  ASSERT_FALSE(app);
-  EXPECT_EQ(app.error(), "failed to spawn thread");
+  auto refused = ManagerApp::create(std::vector<std::string>{"kestrelon"}, app.services, std::move(start));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "failed to spawn thread");
 }
 
 TEST_F(Start, ASettingsFileThatCannotBeUsedIsNamedOnTheStageList) {
-  write_text_file(g.data / "settings.json", "\xEF\xBB\xBF{}");
-  ManagerApp app = create();
+  write_text_file(data() / "settings.json", "\xEF\xBB\xBF{}");
+  app = create();
   ASSERT_TRUE(app.state.status_notice);
   EXPECT_NE(app.state.status_notice->find("settings.json"), std::string::npos) << *app.state.status_notice;
 }
@@ -140,26 +141,26 @@ class SilentServer {
 
 TEST_F(Start, CreateReturnsAtOnceWhileTheCatalogHostDoesNotAnswer) {
   SilentServer server;
-  AppServices silent = services();
+  AppServices silent = app.services;
   silent.trust_source.https.port = server.port();
   silent.trust_source.https.connect_timeout = std::chrono::seconds(60);
   silent.trust_source.https.idle_timeout = std::chrono::seconds(60);
-  const auto started = std::chrono::steady_clock::now();
-  auto app = ManagerApp::create(std::vector<std::string>{"kestrelon"}, std::move(silent), options());
-  const auto took = std::chrono::steady_clock::now() - started;
-  ASSERT_TRUE(app);
+  const auto before = std::chrono::steady_clock::now();
+  auto started = ManagerApp::create(std::vector<std::string>{"kestrelon"}, std::move(silent), options());
+  const auto took = std::chrono::steady_clock::now() - before;
+  ASSERT_TRUE(started);
   EXPECT_LT(took, std::chrono::seconds(1));
-  EXPECT_TRUE(std::holds_alternative<Screen::Stages>(app->state.screen));
+  EXPECT_TRUE(std::holds_alternative<Screen::Stages>(started->state.screen));
 
-  app->update({}, drawer_);
-  EXPECT_TRUE(app->versions_rx) << "the download is still waiting";
+  started->update({}, drawer_);
+  EXPECT_TRUE(started->versions_rx) << "the download is still waiting";
   server.close();
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (app->versions_rx && std::chrono::steady_clock::now() < limit) {
+  while (started->versions_rx && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    app->update({}, drawer_);
+    started->update({}, drawer_);
   }
-  EXPECT_FALSE(app->versions_rx) << "the fetch thread reported its end";
+  EXPECT_FALSE(started->versions_rx) << "the fetch thread reported its end";
 }
 
 // Kills its own process at the first file that an install swaps into ~mods, when the journal
@@ -181,7 +182,7 @@ class KillAtSwap : public FileOps {
 
 TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
   {
-    ManagerApp app = create();
+    app = create();
     app.prepare_pack_preview(pack("s"));
     ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
     plan.unverified_consent = true;
@@ -192,23 +193,23 @@ TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
   const auto update = pack("s", [](test::TestPack& p) {
     p.edit_manifest = [](StageManifest& m) { m.build_number.number = 9; };
   });
-  const std::vector<std::filesystem::path> roots = {g.mods, g.manager.cards_dir()};
+  const std::vector<std::filesystem::path> roots = {mods(), manager().cards_dir()};
   const auto before = test::snapshot_trees(roots, test::is_journal_temporary);
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    KillAtSwap killing(g.mods);
-    AppServices dying = services();
+    KillAtSwap killing(mods());
+    AppServices dying = app.services;
     dying.install.file_ops = &killing;
-    auto app = ManagerApp::create(std::vector<std::string>{"kestrelon", update.string()}, dying, options());
-    if (!app || !std::holds_alternative<Screen::ActionPreview>(app->state.screen)) ::_exit(2);
-    ActionPlan plan = std::get<Screen::ActionPreview>(app->state.screen).plan;
+    auto dying_app = ManagerApp::create(std::vector<std::string>{"kestrelon", update.string()}, dying, options());
+    if (!dying_app || !std::holds_alternative<Screen::ActionPreview>(dying_app->state.screen)) ::_exit(2);
+    ActionPlan plan = std::get<Screen::ActionPreview>(dying_app->state.screen).plan;
     plan.unverified_consent = true;
-    app->start_operation(plan);
+    dying_app->start_operation(plan);
     test::RecordingDrawer drawer;
-    for (int i = 0; i < 60000 && app->job_running(); ++i) {
-      app->update({}, drawer);
+    for (int i = 0; i < 60000 && dying_app->job_running(); ++i) {
+      dying_app->update({}, drawer);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::_exit(3);  // the install finished without reaching its swap
@@ -217,18 +218,18 @@ TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGKILL);
-  ASSERT_TRUE(std::filesystem::exists(g.journal));
+  ASSERT_TRUE(std::filesystem::exists(manager().journal_path()));
 
-  ManagerApp app = create({"kestrelon", update.string()});
+  app = create({"kestrelon", update.string()});
   ASSERT_TRUE(std::holds_alternative<Screen::JournalRecovery>(app.state.screen));
   const auto& recovery = std::get<Screen::JournalRecovery>(app.state.screen);
   EXPECT_EQ(recovery.stage_id, "s");
   EXPECT_EQ(recovery.operation_text, "Update");
   EXPECT_TRUE(app.pack_queue.empty()) << "no pack is queued over a pending journal";
 
-  auto manager = app.install_manager();
-  ASSERT_TRUE(manager);
-  auto report = manager->recover_pending_journal();
+  auto context = app.install_manager();
+  ASSERT_TRUE(context);
+  auto report = context->recover_pending_journal();
   ASSERT_TRUE(report) << report.error().message();
   app.refresh();
   EXPECT_TRUE(std::holds_alternative<Screen::Stages>(app.state.screen));
