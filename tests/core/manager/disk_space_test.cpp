@@ -27,5 +27,23 @@ TEST(FreeDiskSpace, RelativePathWithoutExistingAncestorIsAnIoError) {
   EXPECT_EQ(r.error().kind, CoreError::Kind::Io);
 }
 
+TEST(DiskVolumeRoot, TheMountPointOfTheVolumeOrOfTheNearestExistingAncestor) {
+  struct Case {
+    std::filesystem::path path;
+    std::filesystem::path root;
+  };
+  for (const auto& c : {Case{"/", "/"}, Case{"/proc/self/fd", "/proc"}, Case{"/proc/no such/~mods", "/proc"},
+                        Case{"/proc/../proc/self", "/proc"}}) {
+    auto root = disk_volume_root(c.path);
+    ASSERT_TRUE(root) << c.path << ": " << root.error().message();
+    EXPECT_EQ(*root, c.root) << c.path;
+  }
+  test::TempDir dir;
+  auto missing = disk_volume_root(dir / "acr" / "Content" / "Paks" / "~mods");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(*missing, *disk_volume_root(dir.path()));
+  EXPECT_FALSE(disk_volume_root("no-such-folder-kdx/inner"));
+}
+
 }  // namespace
 }  // namespace kdx

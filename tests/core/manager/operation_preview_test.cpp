@@ -7,6 +7,7 @@
 #include "stage_operations_fixture.hpp"
 #include "support/crash_harness.hpp"
 #include "support/test_keys.hpp"
+#include "support/trust_catalog_files.hpp"
 
 namespace kdx {
 namespace {
@@ -60,13 +61,9 @@ class OperationPreviewTest : public ::testing::Test, protected test::StageOperat
   void write_catalog(const std::string& digest, bool revoked) {
     auto official = test::test_key(0x51);
     services.official_keys = {official.public_hex()};
-    std::string entry = R"({"stage_id":"s","rally_id":"r","version":"b1-20260101-1200","sha256":")" +
-                        std::string(revoked ? std::string(64, 'a') : digest) +
-                        R"(","title":"Col","maker":"Stage Works"})";
-    std::string catalog = R"({"schema":"kdx_trust_catalog/1","updated_utc":"2026-03-01T10:00:00Z","approved":[)" +
-                          entry + R"(],"revoked_sha256":[")" + (revoked ? digest : std::string(64, 'b')) + "\"]}";
-    write_text_file(g.data / "trust" / "catalog.json", catalog);
-    write_text_file(g.data / "trust" / "catalog.json.sig", test::signature_record(official, catalog, "Brightpine"));
+    auto catalog = revoked ? test::trust_catalog_text(std::string(64, 'a'), digest)
+                           : test::trust_catalog_text(digest, std::string(64, 'b'));
+    test::write_trust_catalog(g.data / "trust", official, catalog);
   }
 };
 

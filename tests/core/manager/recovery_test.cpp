@@ -65,6 +65,19 @@ TEST(Recovery, AnUnreadableJournalChangesNothing) {
   EXPECT_EQ(report.error().kind, CoreError::Kind::Io);
 }
 
+TEST(Recovery, AJournalLargerThanAnyTransactionWritesIsNotReadWhole) {
+  test::GameFolders g;
+  write_text_file(g.journal, std::string(kJournalMaxBytes, ' '));
+  auto at_limit = read_journal_file(g.journal);
+  ASSERT_FALSE(at_limit);
+  EXPECT_EQ(at_limit.error().kind, CoreError::Kind::Json);
+  write_text_file(g.journal, std::string(kJournalMaxBytes + 1, ' '));
+  auto over = read_journal_file(g.journal);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), CoreError::io(std::make_error_code(std::errc::file_too_large)));
+  EXPECT_EQ(g.manager.recover_pending_journal().error(), over.error());
+}
+
 TEST(Recovery, StagingDeletesTemporariesAndLeavesTargets) {
   test::GameFolders g;
   auto a = tracked(g.mods / "a.pak", true, "1_2", nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
 
@@ -170,6 +172,24 @@ TEST_F(ZipArchiveTest, LocalHeaderThatDisagreesIsRefused) {
   auto archive = ZipArchive::open(write({e}));
   ASSERT_FALSE(archive.has_value());
   EXPECT_EQ(archive.error().kind, CoreError::Kind::Zip);
+}
+
+TEST_F(ZipArchiveTest, OnlyRegularFilesAreOpened) {
+  // A FIFO would block the open until a writer comes: it is refused before any open.
+  auto fifo = dir_.path() / "fifo.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto from_fifo = ZipArchive::open(fifo);
+  ASSERT_FALSE(from_fifo);
+  EXPECT_EQ(from_fifo.error().message(), "I/O error: not a regular file");
+  auto from_device = ZipArchive::open("/dev/null");
+  ASSERT_FALSE(from_device);
+  EXPECT_EQ(from_device.error().message(), "I/O error: not a regular file");
+  auto from_folder = ZipArchive::open(dir_.path());
+  ASSERT_FALSE(from_folder);
+  EXPECT_EQ(from_folder.error().message(), "I/O error: Is a directory (os error 21)");
+  auto missing = ZipArchive::open(dir_.path() / "missing.zip");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "I/O error: No such file or directory (os error 2)");
 }
 
 }  // namespace

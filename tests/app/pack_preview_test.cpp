@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "app/state/manager_app.hpp"
+#include "app/version_text.hpp"
+#include "app_fixture.hpp"
+#include "core/atomic_file.hpp"
+#include "core/manager/stage_operations.hpp"
+#include "core/records/build_number.hpp"
+#include "support/files.hpp"
+#include "support/test_keys.hpp"
+#include "support/trust_catalog_files.hpp"
+
+namespace kdx {
+namespace {
+
+using test::TestPack;
+using test::write_text_file;
+
+TEST(VersionText, LabelAndBuildForms) {
+  struct Case {
+    std::optional<std::string> label;
+    std::string build;
+    std::string short_text;
+    std::string full_text;
+  };
+  const Case cases[] = {
+      {" 1.0 ", "b18-20261201-2015", "v1.0 (b18)", "v1.0 \u00b7 b18-20261201-2015"},
+      {"V2", "b18-20261201-2015", "V2 (b18)", "V2 \u00b7 b18-20261201-2015"},
+      {"v0.9", "b21", "v0.9 (b21)", "v0.9 \u00b7 b21"},
+      {"", "b18-20261201-2015", "b18", "b18-20261201-2015"},
+      {" \t ", "b18-20261201-2015", "b18", "b18-20261201-2015"},
+      {std::nullopt, "legacy-single-stage", "legacy", "legacy-single-stage"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_version_short(c.label, c.build), c.short_text) << c.build;
+    EXPECT_EQ(format_version_full(c.label, c.build), c.full_text) << c.build;
+  }
+}
+
+class PackPreview : public ::testing::Test, protected test::AppFixture {
+ protected:
+  PackPreview() { app.refresh(); }
+
+  const ActionPlan& plan() const {
+    static const ActionPlan none;
+    auto* preview = std::get_if<Screen::ActionPreview>(&app.state.screen);
+    EXPECT_TRUE(preview) << "screen " << app.state.screen.index();
+    return preview ? preview->plan : none;
+  }
+  const Screen::BrokenPack& broken() const {
+    static const Screen::BrokenPack none;
+    auto* screen = std::get_if<Screen::BrokenPack>(&app.state.screen);
+    EXPECT_TRUE(screen) << "screen " << app.state.screen.index();
+    return screen ? *screen : none;
+  }
+
+  // A pack of stage "s" at build `number`, signed by the official test key when `official`.
+  std::filesystem::path build_pack(std::uint64_t number, bool official, const std::function<void(TestPack&)>& more = {}) {
+    return pack("s", [&](TestPack& p) {
+      if (official) p.key = key_;
+      p.edit_manifest = [number](StageManifest& m) { m.build_number.number = number; };
+      if (more) more(p);
+    });
+  }
+
+  void trust_test_key() { app.services.install.official_keys = {key_.public_hex()}; }
+
+  test::TestKey key_ = test::test_key(0x51);
+};
+
+TEST_F(PackPreview, ANewPackShowsWhatItsInstallWrites) {
+  app.pack_queue = {"next.kdxstage", "after.kdxstage"};
+  auto path = pack("s", [](TestPack& p) {
+    p.add_art_approval();
+    p.edit_manifest = [](StageManifest& m) {
+      m.display_label = "1.0";
+      m.maker_url = "https://maker.example/s";
+    };
+  });
+  app.prepare_pack_preview(path);
+  const ActionPlan& p = plan();
+  EXPECT_EQ(p.title, "INSTALL STAGE");
+  EXPECT_EQ(p.action_label, "INSTALL UNVERIFIED STAGE");
+  EXPECT_EQ(p.stage_id, "s");
+  EXPECT_EQ(p.version_short, "v1.0 (b3)");
+  EXPECT_EQ(p.version_full, "v1.0 \u00b7 b3-20261201-2015");
+  EXPECT_EQ(p.installed_version_full, std::nullopt);
+  EXPECT_EQ(p.version_relation, VersionRelation::NotInstalled);
+  EXPECT_EQ(p.operation, JournalOperation::Install);
+  EXPECT_EQ(p.pack_path, path);
+  EXPECT_EQ(p.maker_url, "https://maker.example/s");
+  EXPECT_EQ(p.art_approved_by, "Art Director");
+  EXPECT_EQ(p.art_approved_date, "2026-12-01");
+  ASSERT_TRUE(p.contact_sheet_jpeg);
+  EXPECT_FALSE(p.contact_sheet_jpeg->empty());
+  EXPECT_TRUE(p.length_km);
+  EXPECT_GT(p.sandbox_package_count, 0u);
+  EXPECT_EQ(p.queued_packs, 2u);
+  EXPECT_EQ(p.bytes_free, 5000000000u);
+  EXPECT_EQ(p.game_drive, app.state.game_drive);
+  EXPECT_FALSE(p.unverified_consent);
+  EXPECT_FALSE(p.signature_downgrade);
+
+  auto manifest = test::test_pack("r", "s").manifest();
+  auto size_of = [&](const std::string& name) {
+    for (const auto& f : manifest.files)
+      if (f.path == "stage/" + name) return f.size;
+    return std::uint64_t(0);
+  };
+  std::vector<PlanFile> expected;
+  for (const char* ext : {".pak", ".utoc", ".ucas"})
+    expected.push_back({"ADD", "~mods\\zz_kdx_r_s_P" + std::string(ext), size_of("zz_kdx_r_s_P" + std::string(ext))});
+  for (const char* ext : {".pak", ".utoc", ".ucas"}) expected.push_back({"ADD", "~mods\\zz_kdx_registry_P" + std::string(ext), 0});
+  EXPECT_EQ(p.files, expected);
+}
+
+TEST_F(PackPreview, TitleAndLabelFollowTheInstalledBuildAndTheVerdict) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> installed;  // build of the installed copy, official
+    std::uint64_t pack_build;
+    bool migrates;
+    const char* title;
+    const char* verified_label;
+    VersionRelation relation;
+  };
+  const Case cases[] = {
+      {"new", std::nullopt, 3, false, "INSTALL STAGE", "INSTALL STAGE", VersionRelation::NotInstalled},
+      {"update", 3, 4, false, "UPDATE STAGE", "UPDATE STAGE", VersionRelation::Newer},
+      {"same", 3, 3, false, "REINSTALL STAGE", "REINSTALL STAGE", VersionRelation::Same},
+      {"older", 3, 2, false, "DOWNGRADE STAGE", "DOWNGRADE STAGE", VersionRelation::Older},
+      {"migrate", 3, 2, true, "MIGRATE & INSTALL STAGE", "MIGRATE & INSTALL", VersionRelation::Older},
+  };
+  trust_test_key();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::AppFixture f;
+    f.app.services.install.official_keys = app.services.install.official_keys;
+    if (c.installed) f.install(f.pack("s", [&](TestPack& p) {
+      p.key = key_;
+      p.edit_manifest = [n = *c.installed](StageManifest& m) { m.build_number.number = n; };
+    }));
+    if (c.migrates) write_text_file(f.mods() / "zz_tellune_registry_P.pak", "legacy");
+    f.app.refresh();
+    for (bool verified : {true, false}) {
+      auto path = f.pack("s", [&](TestPack& p) {
+        if (verified) p.key = key_;
+        p.edit_manifest = [&c](StageManifest& m) {
+          m.build_number.number = c.pack_build;
+          if (c.migrates) m.legacy_replaces = std::vector<std::string>{"zz_tellune_registry_P"};
+        };
+      });
+      f.app.prepare_pack_preview(path);
+      auto* preview = std::get_if<Screen::ActionPreview>(&f.app.state.screen);
+      ASSERT_TRUE(preview) << f.app.state.screen.index();
+      const ActionPlan& p = preview->plan;
+      EXPECT_EQ(p.title, c.title);
+      EXPECT_EQ(p.action_label, verified ? c.verified_label : "INSTALL UNVERIFIED STAGE");
+      EXPECT_EQ(p.version_relation, c.relation);
+      EXPECT_EQ(p.legacy_migration, c.migrates);
+      EXPECT_EQ(p.signature_downgrade, c.installed && !verified);
+      EXPECT_EQ(std::holds_alternative<OfficialVerified>(p.signature_status), verified);
+      if (c.installed) {
+        EXPECT_EQ(p.installed_version_short, "b3");
+        EXPECT_EQ(p.installed_version_full, "b3-20261201-2015");
+      }
+      if (c.migrates) EXPECT_EQ(p.files.front(), (PlanFile{"DELETE", "~mods\\zz_tellune_registry_P.pak", 6}));
+    }
+  }
+}
+
+TEST_F(PackPreview, AnUnparsableInstalledBuildCountsAsOlder) {
+  app.state.stage_rows = {StageRow{"s"}};
+  app.state.stage_rows[0].build_number = "b3-garbled";
+  app.prepare_pack_preview(build_pack(3, false));
+  EXPECT_EQ(plan().version_relation, VersionRelation::Newer);
+  EXPECT_EQ(plan().installed_version_short, "b3");
+}
+
+TEST_F(PackPreview, RejectionsCarryTheCoresTextAndTamperedOnlyForSignatureOrRevocation) {
+  trust_test_key();
+  auto bad_signature = pack("s", [&](TestPack& p) {
+    p.key = key_;
+    auto tampered = p;
+    tampered.edit_manifest = [](StageManifest& m) { m.stage_name = "Another Name"; };
+    std::string text = tampered.manifest_json();
+    p.edit_entries = [text](std::vector<test::ZipEntrySpec>& entries) {
+      for (auto& e : entries)
+        if (e.name == "manifest.json") e.data = test::to_bytes(text);
+    };
+  });
+  auto hash_mismatch = pack("s", [](TestPack& p) {
+    p.edit_manifest = [](StageManifest& m) {
+      for (auto& f : m.files)
+        if (f.path == "menu_card.json") f.sha256 = std::string(64, 'a');
+    };
+  });
+  auto revoked = pack("s");
+  test::write_trust_catalog(data() / "trust", key_,
+                            test::trust_catalog_text(std::string(64, 'a'), hash_file_sha256(revoked)->sha256));
+
+  struct Case {
+    std::filesystem::path path;
+    bool tampered;
+  };
+  for (const auto& c : {Case{bad_signature, true}, Case{revoked, true}, Case{hash_mismatch, false}}) {
+    app.services.install.official_keys = {key_.public_hex()};
+    auto expected = preview_install(manager(), c.path, app.services.install);
+    ASSERT_FALSE(expected);
+    app.prepare_pack_preview(c.path);
+    EXPECT_EQ(broken().file_name, c.path.filename().string());
+    EXPECT_EQ(broken().message, expected.error().message());
+    EXPECT_EQ(broken().tampered, c.tampered) << broken().message;
+  }
+}
+
+TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {
+  auto fifo = data() / "waiting.kdxstage";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  app.prepare_pack_preview(fifo);
+  EXPECT_EQ(broken(), (Screen::BrokenPack{"waiting.kdxstage", "I/O error: not a regular file", false}));
+
+  auto folder = data() / "folder.kdxstage";
+  std::filesystem::create_directories(folder);
+  app.prepare_pack_preview(folder);
+  EXPECT_EQ(broken().message, "I/O error: Is a directory (os error 21)");
+
+  app.prepare_pack_preview(data() / "missing" / "");
+  EXPECT_EQ(broken().file_name, "pack.kdxstage");
+  app.prepare_pack_preview(data() / "bad\xff.kdxstage");
+  EXPECT_EQ(broken().file_name, "pack.kdxstage");
+}
+
+TEST_F(PackPreview, LegacyFilesWithoutPermissionShowTheConflictInstead) {
+  write_text_file(mods() / "zz_tellune_registry_P.utoc", "legacy");
+  write_text_file(mods() / "ZZ_Tellune_S_VI5Morvaze_P.pak", "legacy");
+  write_text_file(mods() / "zz_tellune_s_vi5morvaze_P\xff.ucas", "legacy");
+  auto path = pack("s");
+  app.prepare_pack_preview(path);
+  auto* conflict = std::get_if<Screen::LegacyConflict>(&app.state.screen);
+  ASSERT_TRUE(conflict);
+  EXPECT_EQ(conflict->legacy_files, (std::vector<std::string>{"ZZ_Tellune_S_VI5Morvaze_P.pak", "zz_tellune_registry_P.utoc"}));
+  EXPECT_EQ(conflict->mods_dir, mods());
+  EXPECT_EQ(conflict->pending_pack, path);
+  EXPECT_EQ(conflict->pending_label, "Test Stage (Test Rally)");
+}
+
+TEST_F(PackPreview, WithoutAGameFolderOrDuringAJobNothingHappens) {
+  auto before = app.state;
+  auto channel = make_channel<JobMessage>();
+  app.operation_rx = std::move(channel.receiver);
+  app.prepare_pack_preview(pack("s"));
+  EXPECT_EQ(app.state, before);
+  app.operation_rx.reset();
+  app.state.game_root.reset();
+  app.prepare_pack_preview(pack("s"));
+  EXPECT_EQ(app.state.screen, before.screen);
+}
+
+}  // namespace
+}  // namespace kdx

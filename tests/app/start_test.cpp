@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app_fixture.hpp"
+#include "support/crash_harness.hpp"
+#include "support/files.hpp"
+
+namespace kdx {
+namespace {
+
+using test::write_text_file;
+using Queue = std::deque<std::filesystem::path>;
+
+class Start : public ::testing::Test, protected test::AppFixture {
+ protected:
+  Start() { std::filesystem::create_directories(program_); }
+  StartOptions from_program_folder() {
+    StartOptions start = options();
+    start.program_folder = program_;
+    return start;
+  }
+  std::string planned_stage(const ManagerApp& app) {
+    const auto* preview = std::get_if<Screen::ActionPreview>(&app.state.screen);
+    return preview ? preview->plan.stage_id : "<no preview>";
+  }
+  test::TempDir program_dir_;
+  std::filesystem::path program_ = program_dir_ / "program";
+  test::RecordingDrawer drawer_;
+};
+
+TEST_F(Start, CommandLinePacksComeFirstThenFolderPacksInNameOrder) {
+  test::write_valid_pack(program_ / "b.kdxstage", std::nullopt, "r", "b");
+  test::write_valid_pack(program_ / "A.kdxstage", std::nullopt, "r", "a");
+  const auto given = pack("given");
+  app = create({"kestrelon", "-x.kdxstage", given.string(), given.string()}, from_program_folder());
+  EXPECT_EQ(planned_stage(app), "given");
+  EXPECT_EQ(app.pack_queue, (Queue{program_ / "A.kdxstage", program_ / "b.kdxstage"}));
+  EXPECT_TRUE(app.versions_rx) << "the catalog fetch runs";
+}
+
+TEST_F(Start, NothingIsQueuedUnlessTheStageListCanTakeIt) {
+  const auto given = pack("s");
+  const struct {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<void()> undo;
+  } cases[] = {
+      {"game running", [&] { start_game(); }, [&] { stop_game(); }},
+      {"journal pending", [&] { write_text_file(manager().journal_path(), "{}"); }, [&] { std::filesystem::remove(manager().journal_path()); }},
+      {"competing registry", [&] { write_text_file(mods() / "OtherRegistry_P.utoc", "DT_Tracks DT_Locations"); },
+       [&] { std::filesystem::remove(mods() / "OtherRegistry_P.utoc"); }},
+      {"no game", [&] { app.services.locate_game = [] { return std::optional<GameInstall>(); }; },
+       [&, located = app.services.locate_game] { app.services.locate_game = located; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    app = create({"kestrelon", given.string()});
+    EXPECT_TRUE(app.pack_queue.empty());
+    EXPECT_FALSE(std::holds_alternative<Screen::ActionPreview>(app.state.screen));
+    c.undo();
+    std::filesystem::remove(data() / "settings.json");
+  }
+  app = create({"kestrelon", given.string()});
+  EXPECT_EQ(planned_stage(app), "s");
+}
+
+TEST_F(Start, AFailedSelfCheckShowsOnlyItsScreen) {
+  StartOptions start = options();
+  start.self_check = tl::unexpected(std::string("embedded asset icon.png does not match its build digest"));
+  int launches = 0;
+  start.launch_job = [&launches](std::function<void()>) -> tl::expected<void, std::string> {
+    ++launches;
+    return {};
+  };
+  app = create({"kestrelon", pack("s").string()}, std::move(start));
+  const Screen failed = Screen::IntegrityCheckFailed{"embedded asset icon.png does not match its build digest"};
+  EXPECT_EQ(app.state.screen, failed);
+  EXPECT_EQ(launches, 0) << "no download";
+  EXPECT_FALSE(app.versions_rx);
+  EXPECT_FALSE(app.state.game_root) << "no refresh";
+  EXPECT_TRUE(app.pack_queue.empty());
+  app.update(FrameInput{{}, FrameKeys{.refresh = true}}, drawer_);
+  app.refresh();
+  EXPECT_EQ(app.state.screen, failed) << "refresh and F5 never replace it";
+  EXPECT_FALSE(std::filesystem::exists(data() / "settings.json"));
+}
+
+TEST_F(Start, AFetchThreadThatCannotStartFailsTheStart) {
+  StartOptions start = options();
+  start.launch_job = [](std::function<void()>) -> tl::expected<void, std::string> {
+    return tl::unexpected(std::string("Resource temporarily unavailable"));
+  };
+  auto refused = ManagerApp::create(std::vector<std::string>{"kestrelon"}, app.services, std::move(start));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "failed to spawn thread");
+}
+
+TEST_F(Start, ASettingsFileThatCannotBeUsedIsNamedOnTheStageList) {
+  write_text_file(data() / "settings.json", "\xEF\xBB\xBF{}");
+  app = create();
+  ASSERT_TRUE(app.state.status_notice);
+  EXPECT_NE(app.state.status_notice->find("settings.json"), std::string::npos) << *app.state.status_notice;
+}
+
+// A server that takes connections and never answers: a download from it waits until its time-out.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      std::abort();
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() { close(); }
+  // Closing resets the waiting connections, so a download ends at once.
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(Start, CreateReturnsAtOnceWhileTheCatalogHostDoesNotAnswer) {
+  SilentServer server;
+  AppServices silent = app.services;
+  silent.trust_source.https.port = server.port();
+  silent.trust_source.https.connect_timeout = std::chrono::seconds(60);
+  silent.trust_source.https.idle_timeout = std::chrono::seconds(60);
+  const auto before = std::chrono::steady_clock::now();
+  auto started = ManagerApp::create(std::vector<std::string>{"kestrelon"}, std::move(silent), options());
+  const auto took = std::chrono::steady_clock::now() - before;
+  ASSERT_TRUE(started);
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_TRUE(std::holds_alternative<Screen::Stages>(started->state.screen));
+
+  started->update({}, drawer_);
+  EXPECT_TRUE(started->versions_rx) << "the download is still waiting";
+  server.close();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (started->versions_rx && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    started->update({}, drawer_);
+  }
+  EXPECT_FALSE(started->versions_rx) << "the fetch thread reported its end";
+}
+
+// Kills its own process at the first file that an install swaps into ~mods, when the journal
+// already describes the transaction.
+class KillAtSwap : public FileOps {
+ public:
+  explicit KillAtSwap(std::filesystem::path mods) : mods_(std::move(mods)) {}
+
+ protected:
+  std::error_code before(FileOpKind kind, const std::filesystem::path&, const std::filesystem::path& to) override {
+    if (kind == FileOpKind::Rename && to.parent_path() == mods_) ::raise(SIGKILL);
+    return {};
+  }
+  bool flushes_to_disk() const override { return false; }
+
+ private:
+  std::filesystem::path mods_;
+};
+
+TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
+  {
+    app = create();
+    app.prepare_pack_preview(pack("s"));
+    ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
+    plan.unverified_consent = true;
+    app.start_operation(plan);
+    finish_job(app, drawer_);
+    ASSERT_EQ(app.state.stage_rows.size(), 1u);
+  }
+  const auto update = pack("s", [](test::TestPack& p) {
+    p.edit_manifest = [](StageManifest& m) { m.build_number.number = 9; };
+  });
+  const std::vector<std::filesystem::path> roots = {mods(), manager().cards_dir()};
+  const auto before = test::snapshot_trees(roots, test::is_journal_temporary);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    KillAtSwap killing(mods());
+    AppServices dying = app.services;
+    dying.install.file_ops = &killing;
+    auto dying_app = ManagerApp::create(std::vector<std::string>{"kestrelon", update.string()}, dying, options());
+    if (!dying_app || !std::holds_alternative<Screen::ActionPreview>(dying_app->state.screen)) ::_exit(2);
+    ActionPlan plan = std::get<Screen::ActionPreview>(dying_app->state.screen).plan;
+    plan.unverified_consent = true;
+    dying_app->start_operation(plan);
+    test::RecordingDrawer drawer;
+    for (int i = 0; i < 60000 && dying_app->job_running(); ++i) {
+      dying_app->update({}, drawer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::_exit(3);  // the install finished without reaching its swap
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  ASSERT_TRUE(std::filesystem::exists(manager().journal_path()));
+
+  app = create({"kestrelon", update.string()});
+  ASSERT_TRUE(std::holds_alternative<Screen::JournalRecovery>(app.state.screen));
+  const auto& recovery = std::get<Screen::JournalRecovery>(app.state.screen);
+  EXPECT_EQ(recovery.stage_id, "s");
+  EXPECT_EQ(recovery.operation_text, "Update");
+  EXPECT_TRUE(app.pack_queue.empty()) << "no pack is queued over a pending journal";
+
+  auto context = app.install_manager();
+  ASSERT_TRUE(context);
+  auto report = context->recover_pending_journal();
+  ASSERT_TRUE(report) << report.error().message();
+  app.refresh();
+  EXPECT_TRUE(std::holds_alternative<Screen::Stages>(app.state.screen));
+  EXPECT_EQ(test::snapshot_trees(roots, test::is_journal_temporary), before);
+  ASSERT_EQ(app.state.stage_rows.size(), 1u);
+  EXPECT_EQ(app.state.stage_rows[0].build_number, "b3-20261201-2015");
+}
+
+}  // namespace
+}  // namespace kdx
