@@ -35,6 +35,7 @@ inline constexpr std::uint64_t kSettingsMaxBytes = 1048576;
 
 // The application data folder joined with "settings.json" and with "logs". Nothing is created.
 std::filesystem::path settings_path();
+std::filesystem::path settings_path(const std::filesystem::path& data_dir);
 std::filesystem::path logs_dir();
 
 // The stored text: one member a line, every member written (null when absent), no final line
