@@ -8,6 +8,7 @@
 #include "screens/ui/button.hpp"
 #include "screens/ui/frame.hpp"
 #include "screens/ui/layout.hpp"
+#include "screens/ui/opening.hpp"
 
 namespace kdx {
 
@@ -69,7 +70,7 @@ void draw_legacy_conflict_buttons(std::string_view backup_label, ManagerApp& app
   const float secondary_top = top + (row_height - styled_button_size("CANCEL", secondary).y) * 0.5f;
   ImGui::SameLine(0.0f, 8.0f);
   ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, ImFloor(secondary_top)));
-  if (draw_styled_button("OPEN ~MODS FOLDER", secondary).clicked && !app.render_only) open_path(conflict.mods_dir);
+  if (draw_styled_button("OPEN ~MODS FOLDER", secondary).clicked && !app.render_only) open_path(conflict.mods_dir, app_opener(app));
   ImGui::SameLine(0.0f, 8.0f);
   if (draw_styled_button("CANCEL", secondary).clicked) {
     app.pack_queue.clear();

@@ -18,16 +18,16 @@
 #include "screens/ui/frame.hpp"
 #include "screens/ui/heading.hpp"
 #include "screens/ui/layout.hpp"
+#include "screens/ui/opening.hpp"
 #include "screens/ui/painting.hpp"
 #include "screens/ui/stage_card.hpp"
 #include "screens/ui/stage_groups.hpp"
 #include "screens/ui/stage_list.hpp"
+#include "screens/ui/status_screens.hpp"
 
 namespace kdx {
 
 namespace {
-
-const TextStyle INTRO_STYLE{FontFamily::Proportional, 13.5f, COLOR_TEXT};
 
 // A left stripe over a card, `inset` points short of its top and bottom.
 void paint_left_stripe(const ImRect& card, float inset, Color color) {
@@ -85,7 +85,7 @@ void draw_state_banners(ManagerApp& app) {
                     "registry mods to continue.",
                     fmt::join(conflict.files, ", ")),
         BannerAction{"OPEN ~MODS", true}, "RECHECK");
-    if (clicks.action && !app.render_only) open_path(conflict.mods_dir);
+    if (clicks.action && !app.render_only) open_path(conflict.mods_dir, app_opener(app));
     if (clicks.secondary && !app.render_only) app.refresh();
     add_space(10.0f);
   }
@@ -111,31 +111,6 @@ void draw_state_banners(ManagerApp& app) {
   }
 }
 
-void draw_first_start(ManagerApp& app) {
-  draw_section_heading("LOOKING FOR ASSETTO CORSA RALLY...");
-  add_space(10.0f);
-  draw_label("Scanning Windows Registry and Steam libraries for AppID 3917090.", INTRO_STYLE);
-  add_space(12.0f);
-  draw_card({COLOR_BG_CARD, {1.0f, COLOR_BORDER}, 6.0f, {14.0f, 14.0f, 10.0f, 10.0f}}, [&] {
-    claim_full_width();
-    if (const auto* first = std::get_if<Screen::FirstStart>(&app.state.screen))
-      draw_label(first->status, {FontFamily::Monospace, 12.0f, COLOR_TEXT_MUTED}, ImGui::GetContentRegionAvail().x);
-  });
-  add_space(16.0f);
-  if (draw_styled_button("LOCATE MANUALLY", with_min_height(BUTTON_SECONDARY, 36.0f)).clicked) app.locate_game_folder();
-}
-
-void draw_game_not_found(const Screen::GameNotFound& screen, ManagerApp& app) {
-  (void)app;
-  draw_section_heading("ASSETTO CORSA RALLY NOT FOUND");
-  add_space(10.0f);
-  draw_label("Select your Assetto Corsa Rally folder (the directory containing acr\\Content\\Paks).", INTRO_STYLE);
-  add_space(8.0f);
-  draw_label(fmt::format("LAST CHECKED: {}", screen.searched), {FontFamily::Monospace, 11.5f, COLOR_TEXT_MUTED},
-             ImGui::GetContentRegionAvail().x);
-  add_space(18.0f);
-}
-
 void draw_empty_stage_list(ManagerApp& app) {
   draw_section_heading("INSTALLED STAGES");
   add_space(14.0f);
@@ -151,7 +126,8 @@ void draw_empty_stage_list(ManagerApp& app) {
   }
 }
 
-void draw_updates_banner(AppState& state, bool render_only) {
+void draw_updates_banner(ManagerApp& app) {
+  AppState& state = app.state;
   if (state.updates_dismissed) return;
   const std::vector<std::string> names = collect_stages_with_updates(state.stage_rows);
   if (names.empty()) return;
@@ -164,7 +140,7 @@ void draw_updates_banner(AppState& state, bool render_only) {
     draw_updates_banner_row(n == 1 ? "STAGE UPDATE AVAILABLE" : "STAGE UPDATES AVAILABLE", message, dismiss, open);
   });
   paint_left_stripe(card, 3.0f, COLOR_ACCENT);
-  if (open && !render_only) open_url(stages_page_url());
+  if (open && !app.render_only) open_url(stages_page_url(), app_opener(app));
   if (dismiss) state.updates_dismissed = true;
   add_space(12.0f);
 }
@@ -207,7 +183,7 @@ void draw_stage_list(ManagerApp& app) {
   const std::vector<RallyGroup> groups = group_stage_rows(app.state.stage_rows, needle);
   draw_stage_list_header(app.state.stage_filter, app.state.stage_rows);
   add_space(12.0f);
-  draw_updates_banner(app.state, app.render_only);
+  draw_updates_banner(app);
   CardRequests requests;
   draw_stage_groups(app, groups, requests);
   draw_foreign_pack_list(app);
@@ -249,8 +225,8 @@ void draw_legacy_screen(const Screen::LegacyConflict& screen, ManagerApp& app) {
 
 struct ContentDrawer {
   ManagerApp& app;
-  void operator()(const Screen::FirstStart&) const { draw_first_start(app); }
-  void operator()(const Screen::GameNotFound& screen) const { draw_game_not_found(screen, app); }
+  void operator()(const Screen::FirstStart&) const { draw_first_start_screen(app); }
+  void operator()(const Screen::GameNotFound& screen) const { draw_game_not_found_screen(app, screen); }
   void operator()(const Screen::Stages&) const {
     if (app.state.stage_rows.empty())
       draw_empty_stage_list(app);
@@ -258,14 +234,11 @@ struct ContentDrawer {
       draw_stage_list(app);
   }
   void operator()(const Screen::ActionPreview& screen) const { draw_preview_screen(screen, app); }
-  void operator()(const Screen::Working& screen) const {
-    draw_section_heading(screen.progress.title);
-    add_space(14.0f);
-  }
+  void operator()(const Screen::Working& screen) const { draw_working_screen(screen); }
   void operator()(const Screen::JournalRecovery& screen) const { draw_recovery_screen(screen, app); }
   void operator()(const Screen::LegacyConflict& screen) const { draw_legacy_screen(screen, app); }
-  void operator()(const Screen::BrokenPack&) const {}
-  void operator()(const Screen::IntegrityCheckFailed&) const {}
+  void operator()(const Screen::BrokenPack& screen) const { draw_broken_pack_screen(screen, app.state.screen); }
+  void operator()(const Screen::IntegrityCheckFailed& screen) const { draw_integrity_check_failed_screen(screen); }
 };
 
 }  // namespace
@@ -326,7 +299,7 @@ void draw_screen_body(ManagerApp& app) {
   if (app.state.foreign_prompt) draw_foreign_prompt(app);
   draw_state_banners(app);
   const Screen screen = app.state.screen;
-  std::visit(ContentDrawer{app}, static_cast<const Screen::Variant&>(screen));
+  std::visit(ContentDrawer{app}, static_cast<const screen_kind::Variant&>(screen));
 }
 
 }  // namespace kdx

@@ -11,6 +11,7 @@
 #include "screens/ui/badge.hpp"
 #include "screens/ui/button.hpp"
 #include "screens/ui/layout.hpp"
+#include "screens/ui/opening.hpp"
 
 namespace kdx {
 
@@ -25,7 +26,7 @@ std::string_view without_https(std::string_view url) {
 }
 
 // The update link: an accent pill with a fixed id whose stroke lights up while hovered or focused.
-void draw_update_link(WrapRow& wrap, const StageRow& row, bool render_only) {
+void draw_update_link(WrapRow& wrap, const StageRow& row, Opener* opener) {
   const std::string text = fmt::format("UPDATE: {} >", *row.update_text);
   const std::string url = row.update_page_url ? *row.update_page_url : stages_page_url() + "#" + row.stage_id;
   wrap.place(measure_text(text, {FontFamily::AzeretBold, 10.5f}).x + 18.0f);
@@ -46,10 +47,10 @@ void draw_update_link(WrapRow& wrap, const StageRow& row, bool render_only) {
     ImGui::TextUnformatted(tip.data(), tip.data() + tip.size());
     ImGui::EndTooltip();
   }
-  if (response.clicked && !render_only) open_url(url);
+  if (response.clicked && opener) open_url(url, *opener);
 }
 
-void draw_stage_card_header(const StageRow& row, const BadgeColors& surface, bool render_only) {
+void draw_stage_card_header(const StageRow& row, const BadgeColors& surface, Opener* opener) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
   WrapRow wrap(4.0f, 6.0f);
   if (row.surface_label) wrapped_badge(wrap, *row.surface_label, surface);
@@ -64,12 +65,12 @@ void draw_stage_card_header(const StageRow& row, const BadgeColors& surface, boo
       wrapped_badge(wrap, "DRAFT · DEV TEST", badge_tone_colors(BadgeTone::Warn));
     else if (signature_status_is_verified(row.signature_status) && row.art_approved_by)
       wrapped_badge(wrap, "ART APPROVED", badge_tone_colors(BadgeTone::Ok));
-    if (row.update_text) draw_update_link(wrap, row, render_only);
+    if (row.update_text) draw_update_link(wrap, row, opener);
   }
   ImGui::PopStyleVar();
 }
 
-void draw_stage_card_details(const StageRow& row, bool render_only) {
+void draw_stage_card_details(const StageRow& row, Opener* opener) {
   const TextStyle body{FontFamily::Proportional, 12.5f, COLOR_TEXT};
   const TextStyle muted_mono{FontFamily::Monospace, 11.5f, COLOR_TEXT_MUTED};
   WrapRow wrap;
@@ -79,7 +80,7 @@ void draw_stage_card_details(const StageRow& row, bool render_only) {
     const std::string_view shown = without_https(*row.maker_url);
     const TextStyle link{FontFamily::Monospace, 11.5f, COLOR_ACCENT};
     wrap.place(measure_text(shown, link).x);
-    if (draw_text_link("##maker_link", shown, link).clicked && !render_only) open_url(*row.maker_url);
+    if (draw_text_link("##maker_link", shown, link).clicked && opener) open_url(*row.maker_url, *opener);
   }
   wrapped_label(wrap,
                 fmt::format("•  {}  •  {}  •  {}", row.build_number, row.short_build_id,
@@ -103,9 +104,11 @@ void draw_stage_card(const StageRow& row, const BadgeColors& surface, const Mana
                      CardRequests& requests) {
   draw_label(row.stage_name, {FontFamily::ArchivoExtraBold, 15.0f, COLOR_TEXT_STRONG}, width);
   add_space(6.0f);
-  draw_stage_card_header(row, surface, app.render_only);
+  // Links open nothing in a headless render.
+  Opener* opener = app.render_only ? nullptr : &app_opener(app);
+  draw_stage_card_header(row, surface, opener);
   add_space(5.0f);
-  draw_stage_card_details(row, app.render_only);
+  draw_stage_card_details(row, opener);
   if (!row.is_legacy && row.is_draft) {
     add_space(3.0f);
     draw_label("Local test build — menu art not approved for public release",

@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "screens/ui/button.hpp"
 #include "screens/ui/layout.hpp"
+#include "screens/ui/opening.hpp"
 
 namespace kdx {
 
@@ -69,7 +70,7 @@ void draw_empty_state_buttons(ManagerApp& app, float left, float width) {
   if (draw_styled_button("ADD .KDXSTAGE FILE", add).clicked) app.pick_pack_file();
   ImGui::SameLine(0.0f, 8.0f);
   if (draw_styled_button("BROWSE STAGES >", with_min_height(BUTTON_SECONDARY, 40.0f)).clicked && !app.render_only)
-    open_url(stages_page_url());
+    open_url(stages_page_url(), app_opener(app));
 }
 
 }  // namespace
