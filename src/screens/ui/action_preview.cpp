@@ -6,6 +6,7 @@
 
 #include "app/state/byte_size.hpp"
 #include "screens/texture_id.hpp"
+#include "screens/ui/accessibility.hpp"
 #include "screens/ui/badge.hpp"
 #include "screens/ui/frame.hpp"
 #include "screens/ui/layout.hpp"
@@ -123,14 +124,15 @@ void draw_unverified_consent(const ActionPlan& plan, Screen& live_screen) {
                "in the official TrustCatalog. Only install stages from sources you trust.",
                {FontFamily::Proportional, 11.5f, COLOR_TEXT_STRONG}, width);
     add_space(6.0f);
+    constexpr std::string_view label =
+        "I understand this stage is not verified by the Brightpine catalog and install it at my own risk";
     bool consent = plan.unverified_consent;
     ImGui::PushFont(family_font(FontFamily::Proportional, 12.0f));
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
-    const bool changed =
-        ImGui::Checkbox("I understand this stage is not verified by the Brightpine catalog and install it at my own risk",
-                        &consent);
+    const bool changed = ImGui::Checkbox(label.data(), &consent);
     ImGui::PopStyleColor();
     ImGui::PopFont();
+    describe_widget(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), {WidgetRole::Button, true, std::string(label)});
     if (!changed) return;
     if (auto* preview = std::get_if<Screen::ActionPreview>(&live_screen)) preview->plan.unverified_consent = consent;
   });

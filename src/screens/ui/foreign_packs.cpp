@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "screens/ui/accessibility.hpp"
 #include "screens/ui/badge.hpp"
 #include "screens/ui/button.hpp"
 #include "screens/ui/frame.hpp"
@@ -45,6 +46,8 @@ void draw_foreign_row_caption(const ForeignItem& item, bool controls_enabled, Fo
     ImGui::PopStyleColor();
     ImGui::PopFont();
     ImGui::EndDisabled();
+    describe_widget(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()),
+                    {WidgetRole::Button, controls_enabled, "Include in Merged Registry"});
     ImGui::SameLine(0.0f, 8.0f);
   }
   const std::string caption =

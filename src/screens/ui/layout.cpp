@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screens/ui/accessibility.hpp"
 #include "screens/ui/badge.hpp"
 
 namespace kdx {
@@ -57,6 +58,7 @@ WidgetResponse draw_text_link(std::string_view id, std::string_view text, const 
   if (!ImGui::ItemAdd(response.rect, response.id)) return response;
   bool held = false;
   response.clicked = ImGui::ButtonBehavior(response.rect, response.id, &response.hovered, &held);
+  describe_widget(response.rect, {WidgetRole::Link, true, std::string(text)});
   ImDrawList* painter = window->DrawList;
   painter->AddText(font, font->FontSize, response.rect.Min, style.color.u32(), text.data(), text.data() + text.size());
   const float underline_y = ImFloor(response.rect.Max.y) - 0.5f;

@@ -145,16 +145,6 @@ void draw_updates_banner(ManagerApp& app) {
   add_space(12.0f);
 }
 
-// Acts on what the cards asked for: a contact sheet beats a removal, which beats a legacy backup.
-void apply_card_requests(ManagerApp& app, CardRequests& requests) {
-  if (requests.contact_sheet)
-    app.contact_sheet = std::move(requests.contact_sheet);
-  else if (requests.remove_stage_id)
-    app.prepare_remove_preview(*requests.remove_stage_id);
-  else if (requests.backup_legacy)
-    app.show_legacy_conflict(std::nullopt, std::nullopt);
-}
-
 bool can_act(const ManagerApp& app) {
   const AppState& state = app.state;
   return !state.game_running && !state.competing_registry && !state.game_build_mismatch && !app.job_running();
@@ -292,6 +282,15 @@ void draw_dismissible_notice(std::string_view text, bool& dismissed) {
   claim_full_width();
   ImGui::SetCursorScreenPos(origin);
   ImGui::Dummy(ImVec2(0.0f, height));
+}
+
+void apply_card_requests(ManagerApp& app, CardRequests& requests) {
+  if (requests.contact_sheet)
+    app.contact_sheet = std::move(requests.contact_sheet);
+  else if (requests.remove_stage_id)
+    app.prepare_remove_preview(*requests.remove_stage_id);
+  else if (requests.backup_legacy)
+    app.show_legacy_conflict(std::nullopt, std::nullopt);
 }
 
 void draw_screen_body(ManagerApp& app) {
