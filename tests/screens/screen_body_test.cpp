@@ -8,6 +8,7 @@
 #include "screens/screen_app.hpp"
 #include "screens/screen_fixtures.hpp"
 #include "screens/ui/accessibility.hpp"
+#include "screens/ui/badge.hpp"
 #include "screens/ui/conflict_screens.hpp"
 #include "screens/ui/stage_card.hpp"
 #include "support/files.hpp"

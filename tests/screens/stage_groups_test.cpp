@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kdx {
 namespace {
 
@@ -18,8 +20,8 @@ TEST(StageFilterNeedle, TrimsUnicodeWhiteSpaceAndFoldsAsciiOnly) {
     std::string needle;
   } cases[] = {
       {"  Vargas\t", "vargas"},
-      {"\xC2\xA0Ostra\xC2\xA0", "ostra"},       // no-break spaces
-      {"\xE2\x80\x83Col\xE3\x80\x80", "col"},   // em space, ideographic space
+      {"\xC2\xA0" "Ostra" "\xC2\xA0", "ostra"},  // no-break spaces
+      {"\xE2\x80\x83" "Col" "\xE3\x80\x80", "col"},  // em space, ideographic space
       {"ÉTAPE Nord", "Étape nord"},             // É is not folded
       {"", ""},
       {" \xC2\xA0 ", ""},
