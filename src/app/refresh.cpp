@@ -81,6 +81,8 @@ std::vector<StageRow> installed_stage_rows(const InstallManager& manager) {
 void ManagerApp::refresh() {
   // A refresh would replace the Working screen and call the running job's own journal interrupted.
   if (job_running()) return;
+  // A failed self-check of the program's own data stays the only thing shown.
+  if (std::holds_alternative<Screen::IntegrityCheckFailed>(state.screen)) return;
   // Images of stages that changed or went away must not be drawn again.
   drop_art_textures();
   state.game_running = services.install.game_running().has_value();

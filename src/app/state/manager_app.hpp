@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "app/jobs/channel.hpp"
 #include "app/jobs/job_launcher.hpp"
 #include "app/services.hpp"
+#include "app/start_options.hpp"
 #include "app/settings/settings.hpp"
 #include "app/state/app_state.hpp"
 #include "app/state/shared_bytes.hpp"
@@ -107,6 +109,12 @@ struct ManagerApp {
   RepaintWaker repaint_waker;  // called by every sending end, from any thread
   JobLauncher launch_job = start_detached_thread;
 
+  // Builds the application object of the main window: settings, the initial state, the integrity
+  // self-check's outcome, the catalog-fetch thread, the first refresh, then the packs of the command
+  // line (the program's path first) and of the program folder, queued and the first previewed when
+  // the stage list is usable. Fails only when the fetch thread cannot be started.
+  static tl::expected<ManagerApp, std::string> create(std::span<const std::string> command_line,
+                                                      AppServices services, StartOptions options);
   // A job runs while its channel's receiving end is held.
   bool job_running() const { return operation_rx.has_value(); }
   // Carries out a confirmed plan (a copy of the one on screen) on a worker thread: install or update
