@@ -240,18 +240,20 @@ TEST_F(ScreenBodyWithGame, LegacyBackupCountsTheMovedFilesOrTellsTheFailure) {
   EXPECT_FALSE(std::holds_alternative<Screen::ActionPreview>(app.state.screen));
 }
 
-TEST_F(ScreenBody, RollBackWaitsWhileTheGameRuns) {
-  app.state.screen = Screen::JournalRecovery{"vi5morvaze", "Install", "StagingFiles", "Stopped."};
+TEST_F(ScreenBodyWithGame, RollBackIsRefusedWhileTheGameRuns) {
+  const auto interrupted = Screen::JournalRecovery{"vi5morvaze", "Install", "StagingFiles", "Stopped."};
+  app.services.install.game_running = [] { return std::optional<std::string>("acr.exe"); };
+  app.state.screen = interrupted;
   app.state.game_running = true;
-  bool refreshed_game_check = false;
-  app.services.install.game_running = [&] {
-    refreshed_game_check = true;
-    return std::optional<std::string>("acr.exe");
-  };
   test::activate_button(context, app, "ROLL BACK TO CLEAN STATE");
-  EXPECT_FALSE(refreshed_game_check) << "a disabled ROLL BACK does nothing";
-  test::activate_button(context, app, "RECHECK");
-  EXPECT_TRUE(refreshed_game_check) << "RECHECK still works";
+  EXPECT_FALSE(app.state.status_notice) << "a disabled ROLL BACK does nothing";
+
+  // The game started after the last refresh: the button is live, and the roll-back checks itself.
+  app.state.screen = interrupted;
+  app.state.game_running = false;
+  test::activate_button(context, app, "ROLL BACK TO CLEAN STATE");
+  ASSERT_TRUE(app.state.status_notice);
+  EXPECT_TRUE(app.state.status_notice->starts_with("Roll back failed: ")) << *app.state.status_notice;
 }
 
 }  // namespace
