@@ -113,16 +113,21 @@ void draw_verification_row(const ActionPlan& plan) {
   });
 }
 
+// A warning's title in the bold monospace family, `gap` points, and its body, both wrapping.
+void draw_warning_texts(std::string_view title, const TextStyle& title_style, float gap, std::string_view body) {
+  const float width = ImGui::GetContentRegionAvail().x;
+  draw_label(title, title_style, width);
+  add_space(gap);
+  draw_label(body, {FontFamily::Proportional, 11.5f, COLOR_TEXT_STRONG}, width);
+}
+
 void draw_unverified_consent(const ActionPlan& plan, Screen& live_screen) {
   add_space(8.0f);
   draw_block(tone_box(BadgeTone::Warn, NOTICE_MARGINS), [&] {
-    const float width = ImGui::GetContentRegionAvail().x;
-    draw_label("UNVERIFIED EXTERNAL STAGE — REVIEW BEFORE INSTALLING",
-               {FontFamily::AzeretBold, 11.0f, badge_tone_colors(BadgeTone::Warn).text}, width);
-    add_space(4.0f);
-    draw_label("Automated .pak/.utoc/.ucas sandbox checks passed, but this pack is not signed by Brightpine and is not "
-               "in the official TrustCatalog. Only install stages from sources you trust.",
-               {FontFamily::Proportional, 11.5f, COLOR_TEXT_STRONG}, width);
+    draw_warning_texts("UNVERIFIED EXTERNAL STAGE — REVIEW BEFORE INSTALLING",
+                       {FontFamily::AzeretBold, 11.0f, badge_tone_colors(BadgeTone::Warn).text}, 4.0f,
+                       "Automated .pak/.utoc/.ucas sandbox checks passed, but this pack is not signed by Brightpine and "
+                       "is not in the official TrustCatalog. Only install stages from sources you trust.");
     add_space(6.0f);
     constexpr std::string_view label =
         "I understand this stage is not verified by the Brightpine catalog and install it at my own risk";
@@ -141,13 +146,10 @@ void draw_unverified_consent(const ActionPlan& plan, Screen& live_screen) {
 void draw_overwrite_verified_warning() {
   add_space(8.0f);
   draw_block(tone_box(BadgeTone::Error, NOTICE_MARGINS, 1.5f), [] {
-    const float width = ImGui::GetContentRegionAvail().x;
-    draw_label("WARNING: OVERWRITING A VERIFIED STAGE WITH AN UNVERIFIED PACK",
-               {FontFamily::AzeretBold, 11.5f, badge_tone_colors(BadgeTone::Error).text}, width);
-    add_space(3.0f);
-    draw_label("The currently installed version of this stage is VERIFIED. Proceeding will replace it with an "
-               "unverified external archive.",
-               {FontFamily::Proportional, 11.5f, COLOR_TEXT_STRONG}, width);
+    draw_warning_texts("WARNING: OVERWRITING A VERIFIED STAGE WITH AN UNVERIFIED PACK",
+                       {FontFamily::AzeretBold, 11.5f, badge_tone_colors(BadgeTone::Error).text}, 3.0f,
+                       "The currently installed version of this stage is VERIFIED. Proceeding will replace it with an "
+                       "unverified external archive.");
   });
 }
 
