@@ -16,6 +16,7 @@
 #include "screens/ui/folder_path.hpp"
 #include "screens/ui/modals.hpp"
 #include "screens/ui/right_rail.hpp"
+#include "screens/ui/status_screens.hpp"
 #include "screens/ui/window.hpp"
 #include "screens/ui/window_frame.hpp"
 
@@ -235,11 +236,12 @@ TEST(WindowScreens, RenderTheSameEveryTimeAndSettleInTwoPasses) {
   const char* out = std::getenv("KDX_SCREENS_OUT");
   ThemedContext probe_context(1200, 760);
   for (auto& [name, app] : screen_states(probe_context)) {
-    ManagerApp twin = app;
     RgbaImage images[2];
     for (int round = 0; round < 2; ++round) {
       ThemedContext context(1200, 760);
-      ManagerApp subject = round == 0 ? app : twin;
+      // Each round draws a fresh object holding a copy of the same state.
+      ManagerApp subject = drawing_app(context);
+      subject.state = app.state;
       subject.services.textures = &context.textures();
       ScreensDrawer drawer(context.context());
       run_frame(context, subject, drawer);
