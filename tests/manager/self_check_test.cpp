@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
+
+#include "app/app_icon.hpp"
 
 namespace kdx {
 namespace {
@@ -12,6 +15,14 @@ TEST(SelfCheck, TheProgramsOwnDataPasses) {
   auto outcome = run_integrity_self_check();
   EXPECT_TRUE(outcome) << outcome.error();
   EXPECT_FALSE(embedded_assets().empty());
+}
+
+TEST(SelfCheck, TheProgramsIconIsAmongTheCheckedAssets) {
+  auto assets = embedded_assets();
+  auto icon = std::find_if(assets.begin(), assets.end(), [](const EmbeddedAsset& a) { return a.file == "icon.png"; });
+  ASSERT_NE(icon, assets.end());
+  EXPECT_TRUE(std::ranges::equal(icon->bytes, app_icon_png()));
+  EXPECT_TRUE(check_embedded_assets(std::span(icon, 1)));
 }
 
 TEST(SelfCheck, ADamagedAssetIsNamed) {
