@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/helper_program.hpp"
 #include "platform/opener.hpp"
 
 extern char** environ;
@@ -31,16 +32,20 @@ void reap_in_background(pid_t pid) {
 
 // Starts "xdg-open <argument>" straight from its argument vector (no shell reads the text), with
 // its input from /dev/null. An argument that could read as an option, or that a C string would
-// cut short, is never passed.
+// cut short, is never passed; the opener is looked up like every helper program, so no relative
+// search-path entry can put another program in its place.
 void run_xdg_open(std::string argument) {
   if (argument.empty() || argument.front() == '-' || argument.find('\0') != std::string::npos) return;
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), argument.data(), nullptr};
+  const auto found = find_program_on_path("xdg-open", program_search_path());
+  if (!found) return;
+  std::string program = found->string();
+  std::string name = "xdg-open";
+  char* argv[] = {name.data(), argument.data(), nullptr};
   posix_spawn_file_actions_t actions;
   if (::posix_spawn_file_actions_init(&actions) != 0) return;
   pid_t pid = 0;
   int failed = ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (failed == 0) failed = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  if (failed == 0) failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (failed == 0) reap_in_background(pid);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "app/app_icon.hpp"
@@ -23,6 +24,14 @@ TEST(SelfCheck, TheProgramsIconIsAmongTheCheckedAssets) {
   ASSERT_NE(icon, assets.end());
   EXPECT_TRUE(std::ranges::equal(icon->bytes, app_icon_png()));
   EXPECT_TRUE(check_embedded_assets(std::span(icon, 1)));
+}
+
+TEST(SelfCheck, CoversTheInterfaceFonts) {
+  std::vector<std::string_view> files;
+  for (const EmbeddedAsset& asset : embedded_assets()) files.push_back(asset.file);
+  for (std::string_view font : {"fonts/Archivo-Regular.ttf", "fonts/Archivo-ExtraBold.ttf", "fonts/Archivo-Black.ttf",
+                                "fonts/AzeretMono-Regular.ttf", "fonts/AzeretMono-Bold.ttf"})
+    EXPECT_NE(std::find(files.begin(), files.end(), font), files.end()) << font;
 }
 
 TEST(SelfCheck, ADamagedAssetIsNamed) {

@@ -1,0 +1,30 @@
+#pragma once
+// Labels in the interface's fonts and the spaces between elements.
+
+#include <string_view>
+
+#include <imgui.h>
+
+#include "screens/ui/colors.hpp"
+#include "screens/ui/fonts.hpp"
+
+namespace kdx {
+
+struct TextStyle {
+  FontFamily family = FontFamily::Proportional;
+  float size = 12.5f;
+  Color color = COLOR_TEXT;
+};
+
+// The size `text` takes in `style`, on one line or wrapped within `wrap_width` points when that is
+// positive.
+ImVec2 measure_text(std::string_view text, const TextStyle& style, float wrap_width = 0.0f);
+
+// A label of `text` (never read as a format), on one line or wrapped within `wrap_width` points
+// from the cursor when that is positive.
+void draw_label(std::string_view text, const TextStyle& style, float wrap_width = 0.0f);
+
+// Moves the layout down by `points` on top of the item spacing between two elements.
+void add_space(float points);
+
+}  // namespace kdx
