@@ -1,20 +1,17 @@
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "manager/command_line.hpp"
+#include "manager/program_modes.hpp"
 #include "manager/self_check.hpp"
 
-// The program entry. The window is not built yet: only the self-check answers.
+// The program entry: the command line chooses the mode, and the mode gives the exit code.
 int main(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i) {
-    if (std::string_view(argv[i]) != "--self-check") continue;
-    auto outcome = kdx::run_integrity_self_check();
-    if (!outcome) {
-      std::fprintf(stderr, "SELF-CHECK FAILED: %s\n", outcome.error().c_str());
-      return 1;
-    }
-    std::puts("SELF-CHECK OK");
-    return 0;
-  }
-  std::fputs("the window is not available in this build; run with --self-check\n", stderr);
+  const std::vector<std::string> args(argv, argv + argc);
+  const auto mode = kdx::choose_program_mode(args);
+  if (std::holds_alternative<kdx::SelfCheckMode>(mode))
+    return kdx::run_self_check_mode(kdx::run_integrity_self_check, stdout, stderr);
+  std::fputs("the window and the render-states run are not available in this build; run with --self-check\n", stderr);
   return 1;
 }
