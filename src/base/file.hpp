@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -56,6 +57,8 @@ tl::expected<void, std::error_code> sync_parent_folder(const std::filesystem::pa
 // Reads a whole regular file of at most `max_bytes` bytes. A larger file fails with file_too_large and
 // anything other than a regular file with invalid_argument (a pipe or device may block or never end).
 tl::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path, std::uint64_t max_bytes);
+tl::expected<std::vector<std::uint8_t>, std::error_code> read_file_bytes_limited(const std::filesystem::path& path,
+                                                                                 std::uint64_t max_bytes);
 
 // Renames `from` to `to`, failing with file_exists when `to` already exists.
 tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -45,6 +45,8 @@ std::string_view trim_white_space(std::string_view text);
 // ASCII-only case folding: A to Z become a to z, every other byte stays.
 char ascii_lower(char c);
 std::string ascii_lowercase(std::string_view text);
+// A to Z the other way: a to z become A to Z, every other byte (accented letters included) stays.
+std::string ascii_uppercase(std::string_view text);
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 bool starts_with_ignore_ascii_case(std::string_view text, std::string_view prefix);
 bool ends_with_ignore_ascii_case(std::string_view text, std::string_view suffix);

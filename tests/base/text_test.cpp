@@ -59,6 +59,7 @@ TEST(Text, WhiteSpaceTrimAndAsciiFolding) {
   EXPECT_TRUE(eq_ignore_ascii_case("Stage.UTOC", "stage.utoc"));
   EXPECT_FALSE(eq_ignore_ascii_case("\xC3\x89", "\xC3\xA9"));  // only A to Z fold
   EXPECT_EQ(ascii_lowercase("AbC\xC3\x89"), "abc\xC3\x89");
+  EXPECT_EQ(ascii_uppercase("aBz\xC3\xA9{`"), "ABZ\xC3\xA9{`");  // only a to z change; '{' and '`' border them
   EXPECT_EQ(utf8_prefix("ab\xC3\xA9", 3), "ab");
   EXPECT_EQ(utf8_prefix("ab\xC3\xA9", 4), "ab\xC3\xA9");
 }

@@ -51,9 +51,13 @@ void AppSettings::remove_foreign_stem(std::string_view stem) {
   std::erase_if(included_foreign_stems, [&](const std::string& s) { return eq_ignore_ascii_case(s, stem); });
 }
 
-std::filesystem::path settings_path() { return app_data_dir() / "settings.json"; }
+std::filesystem::path settings_path() { return settings_path(app_data_dir()); }
 
-std::filesystem::path logs_dir() { return app_data_dir() / "logs"; }
+std::filesystem::path settings_path(const std::filesystem::path& data_dir) { return data_dir / "settings.json"; }
+
+std::filesystem::path logs_dir() { return logs_dir(app_data_dir()); }
+
+std::filesystem::path logs_dir(const std::filesystem::path& data_dir) { return data_dir / "logs"; }
 
 JsonResult<std::string> settings_to_json(const AppSettings& settings) {
   JsonWriter w;

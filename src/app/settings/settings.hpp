@@ -35,7 +35,9 @@ inline constexpr std::uint64_t kSettingsMaxBytes = 1048576;
 
 // The application data folder joined with "settings.json" and with "logs". Nothing is created.
 std::filesystem::path settings_path();
+std::filesystem::path settings_path(const std::filesystem::path& data_dir);
 std::filesystem::path logs_dir();
+std::filesystem::path logs_dir(const std::filesystem::path& data_dir);
 
 // The stored text: one member a line, every member written (null when absent), no final line
 // break. A game folder that is not valid UTF-8 fails with "path contains invalid UTF-8 characters".

@@ -53,6 +53,10 @@ std::optional<VersionsCatalog> load_versions_catalog_file(const std::filesystem:
   return std::move(*catalog);
 }
 
-std::filesystem::path versions_cache_path() { return app_data_dir() / "trust" / "versions.json"; }
+std::filesystem::path versions_cache_path() { return versions_cache_path(app_data_dir()); }
+
+std::filesystem::path versions_cache_path(const std::filesystem::path& data_dir) {
+  return data_dir / "trust" / "versions.json";
+}
 
 }  // namespace kdx

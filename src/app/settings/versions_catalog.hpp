@@ -40,5 +40,6 @@ std::optional<VersionsCatalog> load_versions_catalog_file(const std::filesystem:
 
 // "versions.json" in the "trust" folder of the application data folder.
 std::filesystem::path versions_cache_path();
+std::filesystem::path versions_cache_path(const std::filesystem::path& data_dir);
 
 }  // namespace kdx

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kdx {
@@ -15,16 +17,19 @@ namespace kdx {
 class SharedBytes {
  public:
   SharedBytes() = default;
-  explicit SharedBytes(std::vector<std::uint8_t> bytes)
-      : bytes_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))) {}
+  explicit SharedBytes(std::vector<std::uint8_t> bytes) : block_(std::make_shared<const Block>(std::move(bytes))) {}
 
   std::span<const std::uint8_t> span() const {
-    if (!bytes_) return {};
-    return *bytes_;
+    if (!block_) return {};
+    return block_->bytes;
   }
   const std::uint8_t* data() const { return span().data(); }
   std::size_t size() const { return span().size(); }
   bool empty() const { return size() == 0; }
+
+  // The lower-case hexadecimal SHA-256 of the bytes, computed once for the buffer on first use
+  // (from any thread) and shared by every copy.
+  const std::string& sha256() const;
 
   // Equal content, whether or not the buffer is shared.
   friend bool operator==(const SharedBytes& a, const SharedBytes& b) {
@@ -34,7 +39,13 @@ class SharedBytes {
   }
 
  private:
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+  struct Block {
+    explicit Block(std::vector<std::uint8_t> data) : bytes(std::move(data)) {}
+    const std::vector<std::uint8_t> bytes;
+    mutable std::once_flag digest_once;
+    mutable std::string digest;
+  };
+  std::shared_ptr<const Block> block_;
 };
 
 }  // namespace kdx

@@ -5,14 +5,28 @@
 
 namespace kdx {
 
-CoreResult<std::uint64_t> free_disk_space(const std::filesystem::path& path) {
+namespace {
+
+// `path`, or its nearest ancestor whose metadata can be read.
+std::filesystem::path nearest_existing_ancestor(const std::filesystem::path& path) {
   auto current = path;
   for (;;) {
     auto parent = current.parent_path();
-    if (metadata_readable(current) || parent.empty() || parent == current) break;
+    if (metadata_readable(current) || parent.empty() || parent == current) return current;
     current = parent;
   }
-  return volume_available_bytes(current).map_error([](const std::error_code& ec) { return CoreError::io(ec); });
+}
+
+CoreError as_core(const std::error_code& ec) { return CoreError::io(ec); }
+
+}  // namespace
+
+CoreResult<std::uint64_t> free_disk_space(const std::filesystem::path& path) {
+  return volume_available_bytes(nearest_existing_ancestor(path)).map_error(as_core);
+}
+
+CoreResult<std::filesystem::path> disk_volume_root(const std::filesystem::path& path) {
+  return volume_root(nearest_existing_ancestor(path)).map_error(as_core);
 }
 
 }  // namespace kdx

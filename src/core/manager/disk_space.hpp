@@ -11,4 +11,8 @@ namespace kdx {
 // yet (a ~mods folder before the first install) is measured at its nearest existing ancestor.
 CoreResult<std::uint64_t> free_disk_space(const std::filesystem::path& path);
 
+// Where the volume that would hold `path` begins (its mount point; a drive's root folder on
+// Windows), measured like free_disk_space.
+CoreResult<std::filesystem::path> disk_volume_root(const std::filesystem::path& path);
+
 }  // namespace kdx

@@ -1,5 +1,7 @@
 #include "core/manager/file_ops.hpp"
 
+#include <limits>
+
 #include "base/try.hpp"
 
 namespace kdx {
@@ -120,12 +122,18 @@ FileOps& real_file_ops() {
 }
 
 tl::expected<Bytes, std::error_code> read_whole_file(FileOps& ops, const std::filesystem::path& path) {
+  return read_whole_file(ops, path, std::numeric_limits<std::uint64_t>::max());
+}
+
+tl::expected<Bytes, std::error_code> read_whole_file(FileOps& ops, const std::filesystem::path& path,
+                                                     std::uint64_t max_bytes) {
   auto input = KDX_TRY(ops.open_read(path));
   Bytes bytes;
   std::uint8_t buffer[65536];
   for (;;) {
     std::size_t n = KDX_TRY(input.read(buffer));
     if (n == 0) return bytes;
+    if (n > max_bytes - bytes.size()) return tl::unexpected(std::make_error_code(std::errc::file_too_large));
     bytes.insert(bytes.end(), buffer, buffer + n);
   }
 }

@@ -104,8 +104,11 @@ class FileOps {
 // The real file system, without a hook. Stateless, shared by every thread.
 FileOps& real_file_ops();
 
-// Reads a whole file through `ops`.
+// Reads a whole file through `ops`; a file of more than `max_bytes` bytes fails with
+// file_too_large once the bytes read pass the limit.
 tl::expected<Bytes, std::error_code> read_whole_file(FileOps& ops, const std::filesystem::path& path);
+tl::expected<Bytes, std::error_code> read_whole_file(FileOps& ops, const std::filesystem::path& path,
+                                                     std::uint64_t max_bytes);
 
 // Flushes the folder that holds `path` through `ops`.
 tl::expected<void, std::error_code> sync_parent_folder(FileOps& ops, const std::filesystem::path& path);

@@ -46,8 +46,9 @@ CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& man
   return trust_verdict_for_pack(*catalog, hashed.sha256, std::move(status));
 }
 
-CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const std::filesystem::path& pack,
-                                          const InstallServices& services) {
+CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager& manager,
+                                                            const std::filesystem::path& pack,
+                                                            const InstallServices& services) {
   auto verified = KDX_TRY(open_stage_pack(pack, services.official_keys, *services.codec));
   OperationPreview preview;
   preview.signature_status = KDX_TRY(check_pack_against_catalog(manager, pack, verified.signature_status, services));
@@ -65,7 +66,12 @@ CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const s
   }
   preview.bytes_free = KDX_TRY(services.free_space(manager.mods_dir));
   preview.operation = installed ? JournalOperation::Update : JournalOperation::Install;
-  return preview;
+  return VerifiedInstallPreview{std::move(verified), std::move(preview)};
+}
+
+CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const std::filesystem::path& pack,
+                                          const InstallServices& services) {
+  return preview_install_verified(manager, pack, services).map([](auto inspected) { return std::move(inspected.preview); });
 }
 
 CoreResult<OperationPreview> preview_install(const InstallManager& manager, const std::filesystem::path& pack,

@@ -101,11 +101,15 @@ CoreResult<RecoveryReport> roll_back(FileOps& ops, const JournalRecord& record) 
 
 }  // namespace
 
+CoreResult<JournalRecord> read_journal_file(const std::filesystem::path& journal_path, FileOps& ops) {
+  auto bytes = KDX_TRY(read_whole_file(ops, journal_path, kJournalMaxBytes).map_error(as_core));
+  return parse_journal_record(bytes);
+}
+
 CoreResult<RecoveryReport> recover_journal(const std::filesystem::path& journal_path,
                                            const std::filesystem::path& mods_dir, FileOps& ops) {
   if (!KDX_TRY(ops.exists(journal_path).map_error(as_core))) return RecoveryReport{};
-  auto bytes = KDX_TRY(read_whole_file(ops, journal_path).map_error(as_core));
-  auto record = KDX_TRY(parse_journal_record(bytes));
+  auto record = KDX_TRY(read_journal_file(journal_path, ops));
   KDX_TRY(check_paths(record, journal_path, mods_dir));
   RecoveryReport report;
   if (record.state == JournalState::Committed) {

@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/manager/file_ops.hpp"
+#include "core/manager/journal_record.hpp"
 
 namespace kdx {
 
@@ -19,6 +20,14 @@ struct RecoveryReport {
 
   bool operator==(const RecoveryReport&) const = default;
 };
+
+// The largest journal that is read: far above any journal a transaction writes (it names the
+// files of one stage, whose manifest is at most 256 KiB, and a few records).
+inline constexpr std::uint64_t kJournalMaxBytes = 16777216;
+
+// Reads and parses the journal at `journal_path`, at most kJournalMaxBytes of it. Both the
+// roll-back and the screen that offers it read the journal through here.
+CoreResult<JournalRecord> read_journal_file(const std::filesystem::path& journal_path, FileOps& ops = real_file_ops());
 
 // Ends the transaction that the journal at `journal_path` describes: an uncommitted one is rolled
 // back (temporaries deleted, backups restored, added targets deleted), a committed one cleaned up;

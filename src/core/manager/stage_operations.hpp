@@ -12,6 +12,7 @@
 #include "core/manager/install_services.hpp"
 #include "core/manager/installed_record.hpp"
 #include "core/manager/operation_preview.hpp"
+#include "core/pack/verify_pack.hpp"
 #include "core/records/manifest.hpp"
 #include "core/records/signature_status.hpp"
 
@@ -61,7 +62,18 @@ CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& man
 CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& manager, const std::filesystem::path& pack,
                                                        SignatureStatus status, const InstallServices& services);
 
+// A pack as its one verification found it, and what installing it would do.
+struct VerifiedInstallPreview {
+  VerifiedPack pack;
+  OperationPreview preview;
+};
+
 // What installing the pack would do, from a fresh verification and the disk as it is now.
+// The pack is read once for its verification and, when a trust catalog is cached, once more for
+// its digest; the verified pack comes back with the preview, so no caller verifies it again.
+CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager& manager,
+                                                            const std::filesystem::path& pack,
+                                                            const InstallServices& services);
 CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const std::filesystem::path& pack,
                                           const InstallServices& services);
 CoreResult<OperationPreview> preview_install(const InstallManager& manager, const std::filesystem::path& pack,

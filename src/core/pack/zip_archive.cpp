@@ -44,9 +44,22 @@ CoreError zip_failure(zip_error_t* error) {
 
 CoreError read_failure(zip_file* file) { return CoreError::io_text(zip_error_strerror(zip_file_get_error(file))); }
 
+// Only a regular file is opened: opening a FIFO would wait for a writer that may never come, and
+// a device or a folder is no archive.
+CoreResult<void> require_regular_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (std::filesystem::is_directory(status))
+    return tl::unexpected(CoreError::io(std::make_error_code(std::errc::is_a_directory)));
+  if (!std::filesystem::is_regular_file(status)) return tl::unexpected(CoreError::io_text("not a regular file"));
+  return {};
+}
+
 // Opens the archive from a standard file handle; `checkcons` compares every local header with
 // the central directory.
 CoreResult<zip*> open_archive(const std::filesystem::path& path, bool checkcons, int* zip_code) {
+  KDX_TRY(require_regular_file(path));
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return tl::unexpected(CoreError::io(std::error_code(errno, std::system_category())));
   ZipError error;

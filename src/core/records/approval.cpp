@@ -56,11 +56,13 @@ CoreResult<void> check_art_map(std::string_view map_name, const std::map<std::st
 
 }  // namespace
 
-std::string_view MenuArtApproval::approved_date() const {
+std::string_view approval_date_text(std::string_view approved_at_utc) {
   const std::string_view trimmed = trim_white_space(approved_at_utc);
   if (trimmed.size() >= 10 && trimmed[4] == '-' && trimmed[7] == '-') return utf8_prefix(trimmed, 10);
   return trimmed;
 }
+
+std::string_view MenuArtApproval::approved_date() const { return approval_date_text(approved_at_utc); }
 
 CoreResult<void> check_approval_sha256_hex(std::string_view label, std::string_view value) {
   const bool lower_hex = value.size() == 64 && std::all_of(value.begin(), value.end(), [](char c) {

@@ -32,12 +32,16 @@ struct MenuArtApproval {
   std::map<std::string, std::string> rally_art_sha256;  // art file name -> SHA-256 hex
   std::map<std::string, std::string> stage_art_sha256;
 
-  // approved_at_utc trimmed; its first 10 bytes when it has hyphens at bytes 4 and 7, else the
-  // whole trimmed text. A view into the record that never cuts a UTF-8 character.
+  // approval_date_text of approved_at_utc: a view into the record.
   std::string_view approved_date() const;
 
   bool operator==(const MenuArtApproval&) const = default;
 };
+
+// The date of an approval time stamp: the text trimmed, then its first 10 bytes when it has
+// hyphens at bytes 4 and 7, else the whole trimmed text. A view into `approved_at_utc` that never
+// cuts a UTF-8 character.
+std::string_view approval_date_text(std::string_view approved_at_utc);
 
 // The form rules of an approval, first failure only, as CoreError::ArtGateFailed.
 CoreResult<void> validate_menu_art_approval(const MenuArtApproval& approval);

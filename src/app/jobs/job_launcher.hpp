@@ -1,0 +1,29 @@
+#pragma once
+// Starting the threads of background work: one per job and the catalog fetch, each detached and
+// never joined.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <tl/expected.hpp>
+
+namespace kdx {
+
+// Runs `work` on a thread of its own. On failure the error text says why the system would not
+// start one, and `work` has been destroyed unrun (so a channel's sending end inside it closes).
+using JobLauncher = std::function<tl::expected<void, std::string>(std::function<void()> work)>;
+
+// The real launcher: a detached thread that catches everything `work` throws, so a failing worker
+// ends its thread (dropping what it owns) instead of the process.
+tl::expected<void, std::string> start_detached_thread(std::function<void()> work);
+
+// Wraps a callable that can only be moved (one that owns a channel's sending end) so that a
+// launcher can take it.
+template <typename Work>
+std::function<void()> shareable_work(Work work) {
+  return [owned = std::make_shared<Work>(std::move(work))] { (*owned)(); };
+}
+
+}  // namespace kdx

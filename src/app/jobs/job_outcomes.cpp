@@ -1,0 +1,59 @@
+#include "app/jobs/job_outcomes.hpp"
+
+#include <fmt/format.h>
+
+#include "base/text.hpp"
+
+namespace kdx {
+
+std::string banner_version_text(const StageManifest& manifest) {
+  const std::string build = format_build_number(manifest.build_number);
+  const auto& label = manifest.display_label;
+  if (!label || trim_white_space(*label).empty()) return build;
+  const bool has_v = label->front() == 'v' || label->front() == 'V';
+  return fmt::format("{}{} \u00b7 {}", has_v ? "" : "v", *label, build);
+}
+
+JobOutcome installed_outcome(const InstallOutcome& outcome, bool acr_daily_present) {
+  const StageManifest& manifest = outcome.manifest;
+  return JobOutcome::Installed{
+      "INSTALLED & REGISTERED \u2014 Safe to launch Assetto Corsa Rally!",
+      fmt::format("{}: {} ({}) \u2022 9 DataTables merged into {}.{}", manifest.rally_name, manifest.stage_name,
+                  banner_version_text(manifest), outcome.container_name,
+                  acr_daily_present ? " Refresh ACR Daily to sync its merged stage list." : ""),
+      outcome.merge_warnings, true};
+}
+
+std::string rejected_pack_file_name(const std::filesystem::path& pack_path) {
+  const std::string name = pack_path.filename().string();
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return "pack.kdxstage";
+  return name;
+}
+
+JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem::path& pack_path,
+                                  std::string_view stage_name, std::string_view rally_name) {
+  using Kind = CoreError::Kind;
+  if (error.kind == Kind::Registry && error.registry && error.registry->kind == RegistryError::Kind::UnsupportedLayout)
+    return JobOutcome::GameBuildUnverified{};
+  if (error.kind == Kind::LegacyRegistryConflict)
+    return JobOutcome::LegacyConflict{pack_path, fmt::format("{} ({})", stage_name, rally_name)};
+  return JobOutcome::PackRejected{rejected_pack_file_name(pack_path), error.message(),
+                                  error.kind == Kind::SignatureTampered || error.kind == Kind::PackRevoked};
+}
+
+JobOutcome removal_outcome(const CoreResult<RemovalOutcome>& removed, std::string stage_name) {
+  if (!removed) return JobOutcome::Failed{fmt::format("Remove failed: {}", removed.error().message())};
+  return JobOutcome::Removed{std::move(stage_name)};
+}
+
+JobOutcome rebuild_outcome(const CoreResult<RegistryRebuildOutcome>& rebuilt) {
+  if (!rebuilt) return JobOutcome::Failed{fmt::format("Registry rebuild failed: {}", rebuilt.error().message())};
+  const std::string foreign =
+      rebuilt->included_stems.empty() ? "" : fmt::format(" + {} foreign pack(s)", rebuilt->included_stems.size());
+  return JobOutcome::RegistryRebuilt{
+      "REGISTRY REBUILT \u2014 Safe to launch Assetto Corsa Rally!",
+      fmt::format("{} KDX stage(s){} merged into {}.", rebuilt->stage_count, foreign, rebuilt->container_name),
+      rebuilt->merge_warnings};
+}
+
+}  // namespace kdx

@@ -1,0 +1,25 @@
+#include "app/plan_files.hpp"
+
+#include <system_error>
+
+#include "base/text.hpp"
+
+namespace kdx {
+
+std::uint64_t size_on_disk(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  return ec ? 0 : size;
+}
+
+std::string mods_display_path(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  if (!is_valid_utf8(name)) name.clear();
+  return "~mods\\" + name;
+}
+
+void append_delete_lines(std::vector<PlanFile>& files, std::span<const std::filesystem::path> paths) {
+  for (const auto& path : paths) files.push_back({"DELETE", mods_display_path(path), size_on_disk(path)});
+}
+
+}  // namespace kdx

@@ -1,0 +1,72 @@
+#include <set>
+
+#include "app/settings/versions_catalog.hpp"
+#include "app/settings/versions_fetch.hpp"
+#include "app/start_packs.hpp"
+#include "app/state/manager_app.hpp"
+
+namespace kdx {
+
+namespace {
+
+// Packs given at start are previewed only on a stage list that can take them.
+bool can_queue_start_packs(const AppState& state) {
+  return std::holds_alternative<Screen::Stages>(state.screen) && state.game_root && !state.game_running &&
+         !state.competing_registry && !state.game_build_mismatch;
+}
+
+// The stage ids of the installed records; none when they cannot be listed.
+std::set<std::string> installed_stage_ids(const ManagerApp& app) {
+  std::set<std::string> ids;
+  auto manager = app.install_manager();
+  if (!manager) return ids;
+  auto records = manager->load_installed_records();
+  if (!records) return ids;
+  for (const auto& record : *records) ids.insert(record.manifest.stage_id);
+  return ids;
+}
+
+// Starts the one download of the catalogs; the thread owns copies of what it needs and reports its
+// end over the fetch channel.
+tl::expected<void, std::string> start_catalog_fetch(ManagerApp& app) {
+  auto channel = make_channel<VersionsFetched>(app.repaint_waker);
+  app.versions_rx = std::move(channel.receiver);
+  auto fetch = [source = app.services.trust_source, trust_folder = app.services.data_dir / "trust",
+                cache_path = versions_cache_path(app.services.data_dir),
+                sender = std::move(channel.sender)]() mutable {
+    fetch_versions_job(source, trust_folder, cache_path, [&sender] { sender.send(VersionsFetched{}); });
+  };
+  return app.launch_job(shareable_work(std::move(fetch)));
+}
+
+}  // namespace
+
+tl::expected<ManagerApp, std::string> ManagerApp::create(std::span<const std::string> command_line,
+                                                         AppServices services, StartOptions options) {
+  ManagerApp app;
+  app.services = std::move(services);
+  app.repaint_waker = std::move(options.repaint_waker);
+  app.launch_job = std::move(options.launch_job);
+  LoadedSettings loaded = load_settings_file(settings_path(app.services.data_dir));
+  app.settings = std::move(loaded.settings);
+  app.state = AppState::initial();
+  if (!options.self_check) {
+    app.state.screen = Screen::IntegrityCheckFailed{options.self_check.error()};
+    return app;
+  }
+  app.state.status_notice = std::move(loaded.notice);
+  if (!start_catalog_fetch(app)) return tl::unexpected(std::string(kThreadStartFailed));
+  app.refresh();
+  if (!can_queue_start_packs(app.state)) return app;
+
+  const StartPacks packs = collect_start_packs(command_line, options.program_folder);
+  const auto installed = packs.folder_packs.empty() ? std::set<std::string>{} : installed_stage_ids(app);
+  for (auto& path : start_queue(packs, installed)) app.pack_queue.push_back(std::move(path));
+  if (app.pack_queue.empty()) return app;
+  std::filesystem::path first = std::move(app.pack_queue.front());
+  app.pack_queue.pop_front();
+  app.prepare_pack_preview(std::move(first));
+  return app;
+}
+
+}  // namespace kdx

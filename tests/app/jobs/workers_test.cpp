@@ -1,0 +1,291 @@
+#include "app/jobs/workers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "app/jobs/job_launcher.hpp"
+#include "app/jobs/job_outcomes.hpp"
+#include "app/jobs/working_texts.hpp"
+#include "support/files.hpp"
+#include "support/game_folders.hpp"
+#include "support/pack_builder.hpp"
+#include "support/stand_in_registry.hpp"
+#include "support/temp_dir.hpp"
+
+namespace kdx {
+namespace {
+
+using test::write_text_file;
+using Messages = std::vector<JobMessage>;
+
+const char* kInstalledTitle = "INSTALLED & REGISTERED \u2014 Safe to launch Assetto Corsa Rally!";
+const char* kRebuiltTitle = "REGISTRY REBUILT \u2014 Safe to launch Assetto Corsa Rally!";
+
+// Every message of a channel, in order, once its sending end is gone.
+Messages drain(Receiver<JobMessage>& receiver) {
+  Messages messages;
+  for (;;) {
+    auto polled = receiver.try_receive();
+    if (auto* message = std::get_if<JobMessage>(&polled)) {
+      messages.push_back(std::move(*message));
+      continue;
+    }
+    EXPECT_TRUE(std::holds_alternative<ChannelClosed>(polled)) << "the worker has ended, so its channel is closed";
+    return messages;
+  }
+}
+
+JobMessage finished(JobOutcome outcome) { return JobMessage::Finished{std::move(outcome)}; }
+
+// The worker bodies on a temporary game folder, with the stand-in container builder and the
+// running check and free space in the test's hands.
+class Workers : public ::testing::Test {
+ protected:
+  Workers() {
+    services_ = default_install_services();
+    services_.game_running = [this] { return running_; };
+    services_.free_space = [](const std::filesystem::path&) -> CoreResult<std::uint64_t> { return 1ull << 40; };
+    services_.build_container = test::stand_in_container_builder();
+    g_.manager.check_game_running = true;
+  }
+
+  std::filesystem::path pack(const std::string& stage_id, const std::function<void(test::TestPack&)>& edit = {}) {
+    test::TestPack p = test::test_pack("r", stage_id);
+    if (edit) edit(p);
+    auto path = packs_ / (stage_id + std::to_string(++packs_made_) + ".kdxstage");
+    p.write(path);
+    return path;
+  }
+
+  Messages install(const std::filesystem::path& pack_path, bool acr_daily = false) {
+    auto channel = make_channel<JobMessage>();
+    const WorkingProgress start = install_start_progress("Test Stage");
+    install_job({std::move(channel.sender), g_.manager, services_, start.title, start.steps, pack_path, included_,
+                 "Test Stage", "Test Rally", acr_daily});
+    return drain(channel.receiver);
+  }
+
+  Messages remove(const std::string& stage_id) {
+    auto channel = make_channel<JobMessage>();
+    remove_job({std::move(channel.sender), g_.manager, services_, stage_id, included_, "Test Stage"});
+    return drain(channel.receiver);
+  }
+
+  Messages rebuild() {
+    auto channel = make_channel<JobMessage>();
+    rebuild_registry_job({std::move(channel.sender), g_.manager, services_, included_});
+    return drain(channel.receiver);
+  }
+
+  // The install's last message; the first is always its one progress message.
+  JobMessage install_outcome(const std::filesystem::path& pack_path, bool acr_daily = false) {
+    Messages messages = install(pack_path, acr_daily);
+    EXPECT_EQ(messages.size(), 2u);
+    if (messages.empty()) return finished(JobOutcome::Failed{"no message"});
+    const WorkingProgress start = install_start_progress("Test Stage");
+    EXPECT_EQ(messages.front(), JobMessage(JobMessage::Progress{install_worker_progress(start.title, start.steps)}));
+    return messages.back();
+  }
+
+  test::GameFolders g_;
+  test::TempDir packs_;
+  int packs_made_ = 0;
+  InstallServices services_;
+  std::optional<std::string> running_;
+  std::vector<std::string> included_;
+};
+
+TEST_F(Workers, InstallUpdateRemoveAndRebuildReportTheirBanners) {
+  EXPECT_EQ(install_outcome(pack("s")),
+            finished(JobOutcome::Installed{
+                kInstalledTitle,
+                "Test Rally: Test Stage (b3-20261201-2015) \u2022 9 DataTables merged into zz_kdx_registry_P.",
+                {},
+                true}));
+  EXPECT_TRUE(std::filesystem::exists(g_.mods / "zz_kdx_r_s_P.ucas"));
+
+  // The same stage again is an update; its label gets a "v" and the middle dot, and the ACR Daily
+  // sentence follows the full stop.
+  auto update = pack("s", [](test::TestPack& p) {
+    p.edit_manifest = [](StageManifest& m) {
+      m.build_number.number = 4;
+      m.display_label = "1.1";
+    };
+  });
+  EXPECT_EQ(install_outcome(update, true),
+            finished(JobOutcome::Installed{kInstalledTitle,
+                                           "Test Rally: Test Stage (v1.1 \u00b7 b4-20261201-2015) \u2022 9 DataTables "
+                                           "merged into zz_kdx_registry_P. Refresh ACR Daily to sync its merged stage "
+                                           "list.",
+                                           {},
+                                           true}));
+
+  EXPECT_EQ(rebuild(), Messages{finished(JobOutcome::RegistryRebuilt{
+                           kRebuiltTitle, "1 KDX stage(s) merged into zz_kdx_registry_P.", {}})});
+  EXPECT_EQ(remove("s"), Messages{finished(JobOutcome::Removed{"Test Stage"})}) << "a removal sends no progress";
+  EXPECT_FALSE(std::filesystem::exists(g_.mods / "zz_kdx_r_s_P.ucas"));
+  EXPECT_FALSE(std::filesystem::exists(g_.journal));
+}
+
+TEST_F(Workers, ARebuildCountsTheForeignPacksItTookIn) {
+  write_text_file(g_.mods / "MorvoRegistry_2_P.utoc", "foreign utoc DT_Tracks");
+  write_text_file(g_.mods / "MorvoRegistry_2_P.ucas", "foreign ucas");
+  write_text_file(g_.mods / "MorvoRegistry_2_P.pak", "foreign pak");
+  included_ = {"morvoregistry_2_p"};
+  EXPECT_EQ(rebuild(), Messages{finished(JobOutcome::RegistryRebuilt{
+                           kRebuiltTitle, "0 KDX stage(s) + 1 foreign pack(s) merged into zz_kdx_registry_3_P.", {}})});
+}
+
+TEST_F(Workers, FailuresBecomeTheOutcomeOfTheirJob) {
+  auto pack_s = pack("s");
+  running_ = "acr.exe";
+  const std::string running_text = CoreError::game_running("acr.exe").message();
+  EXPECT_EQ(install_outcome(pack_s), finished(JobOutcome::PackRejected{pack_s.filename().string(), running_text, false}))
+      << "an install against a running game rejects the pack";
+  EXPECT_EQ(remove("s"), Messages{finished(JobOutcome::Failed{"Remove failed: " + running_text})});
+  EXPECT_EQ(rebuild(), Messages{finished(JobOutcome::Failed{"Registry rebuild failed: " + running_text})});
+  running_.reset();
+
+  // The registry engine's unsupported layout asks for a manager update; any other of its errors
+  // rejects the pack with the error's text.
+  services_.build_container = [](auto&&...) -> CoreResult<RegistryOutput> {
+    return tl::unexpected(CoreError::from_registry(RegistryError::unsupported("no menu tables")));
+  };
+  EXPECT_EQ(install_outcome(pack_s), finished(JobOutcome::GameBuildUnverified{}));
+  const CoreError missing_row = CoreError::from_registry(RegistryError::template_row_not_found("Default", "DT_Tracks"));
+  services_.build_container = [missing_row](auto&&...) -> CoreResult<RegistryOutput> {
+    return tl::unexpected(missing_row);
+  };
+  EXPECT_EQ(install_outcome(pack_s),
+            finished(JobOutcome::PackRejected{pack_s.filename().string(), missing_row.message(), false}));
+  services_.build_container = test::stand_in_container_builder();
+
+  write_text_file(g_.mods / "zz_tellune_registry_P.pak", "legacy");
+  EXPECT_EQ(install_outcome(pack_s), finished(JobOutcome::LegacyConflict{pack_s, "Test Stage (Test Rally)"}));
+  std::filesystem::remove(g_.mods / "zz_tellune_registry_P.pak");
+
+  // A foreign registry that appeared after the preview.
+  write_text_file(g_.mods / "OtherRegistry_P.utoc", "DT_Tracks DT_Locations");
+  JobMessage foreign = install_outcome(pack_s);
+  const auto* rejected = std::get_if<JobOutcome::PackRejected>(&std::get<JobMessage::Finished>(foreign).outcome);
+  ASSERT_NE(rejected, nullptr);
+  EXPECT_EQ(rejected->message.rfind("foreign conflicting registry detected in ~mods: OtherRegistry_P.utoc", 0), 0u);
+  EXPECT_FALSE(rejected->tampered);
+  std::filesystem::remove(g_.mods / "OtherRegistry_P.utoc");
+
+  auto tampered = pack("s", [](test::TestPack& p) {
+    p.key = test::test_key(3);
+    auto other = p;
+    other.edit_manifest = [](StageManifest& m) { m.stage_name = "Another Name"; };
+    const std::string text = other.manifest_json();
+    p.edit_entries = [text](std::vector<test::ZipEntrySpec>& entries) {
+      for (auto& entry : entries)
+        if (entry.name == "manifest.json") entry.data = test::to_bytes(text);
+    };
+  });
+  JobMessage refused = install_outcome(tampered);
+  rejected = std::get_if<JobOutcome::PackRejected>(&std::get<JobMessage::Finished>(refused).outcome);
+  ASSERT_NE(rejected, nullptr);
+  EXPECT_TRUE(rejected->tampered);
+  EXPECT_EQ(rejected->message.rfind("SIGNATURE TAMPERED", 0), 0u) << rejected->message;
+  EXPECT_FALSE(std::filesystem::exists(g_.mods / "zz_kdx_r_s_P.ucas")) << "nothing was installed by any of them";
+}
+
+TEST(JobOutcomes, TheRejectionFlagsAndTheNameARejectedPackIsShownUnder) {
+  const struct {
+    CoreError error;
+    bool tampered;
+  } kinds[] = {
+      {CoreError::signature_tampered("bad"), true},
+      {CoreError::pack_revoked("revoked"), true},
+      {CoreError::integrity_mismatch("stage/x.ucas", "aa", "bb"), false},
+      {CoreError::foreign_registry_conflict("x"), false},
+      {CoreError::journal("pending"), false},
+  };
+  for (const auto& c : kinds) {
+    JobOutcome outcome = install_failed_outcome(c.error, "/p/a.kdxstage", "S", "R");
+    EXPECT_EQ(outcome, JobOutcome(JobOutcome::PackRejected{"a.kdxstage", c.error.message(), c.tampered}))
+        << c.error.message();
+  }
+  const struct {
+    std::filesystem::path path;
+    std::string shown;
+  } names[] = {
+      {"/p/caf\xC3\xA9.kdxstage", "caf\xC3\xA9.kdxstage"},
+      {"/p/caf\xE9.kdxstage", "pack.kdxstage"},
+      {"/p/", "pack.kdxstage"},
+      {"/p/..", "pack.kdxstage"},
+      {"", "pack.kdxstage"},
+  };
+  for (const auto& c : names) EXPECT_EQ(rejected_pack_file_name(c.path), c.shown) << c.path;
+}
+
+TEST(JobOutcomes, TheBannerVersionTakesTheLabelAsStored) {
+  StageManifest manifest;
+  manifest.build_number = *make_build_number(18, 2026, 12, 1, 20, 15);
+  const struct {
+    std::optional<std::string> label;
+    std::string text;
+  } cases[] = {
+      {std::nullopt, "b18-20261201-2015"},
+      {"   ", "b18-20261201-2015"},
+      {"1.0", "v1.0 \u00b7 b18-20261201-2015"},
+      {"V2", "V2 \u00b7 b18-20261201-2015"},
+      {"v3 ", "v3  \u00b7 b18-20261201-2015"},
+      {" 1.0", "v 1.0 \u00b7 b18-20261201-2015"},
+  };
+  for (const auto& c : cases) {
+    manifest.display_label = c.label;
+    EXPECT_EQ(banner_version_text(manifest), c.text) << c.label.value_or("<none>");
+  }
+}
+
+TEST(JobOutcomes, ARebuildOfNoStageAndNoForeignPackPutsNothingBetween) {
+  RegistryRebuildOutcome rebuilt;
+  rebuilt.container_name = "zz_kdx_registry_P";
+  rebuilt.merge_warnings = {"w"};
+  EXPECT_EQ(rebuild_outcome(rebuilt),
+            JobOutcome(JobOutcome::RegistryRebuilt{kRebuiltTitle, "0 KDX stage(s) merged into zz_kdx_registry_P.",
+                                                   {"w"}}));
+}
+
+TEST(WorkingTexts, OnlyAToZChangeCaseInTheTitle) {
+  EXPECT_EQ(install_start_progress("Col de Tur\xC3\xA9ni \xE2\x80\x99s").title,
+            "INSTALLING COL DE TUR\xC3\xA9NI \xE2\x80\x99S");
+  EXPECT_EQ(removal_progress("\xC3\xA9tape").title, "REMOVING \xC3\xA9TAPE");
+  const WorkingProgress start = install_start_progress("x");
+  EXPECT_EQ(start.step, 0u);
+  EXPECT_FLOAT_EQ(start.fraction, 0.15f);
+  EXPECT_EQ(start.steps[0], "1. Validating & sandboxing .utoc\u2026");
+  const WorkingProgress later = install_worker_progress(start.title, start.steps);
+  EXPECT_EQ(later.step, 1u);
+  EXPECT_FLOAT_EQ(later.fraction, 0.55f);
+  EXPECT_EQ(later.status, "Extracting verified stage pack & rebuilding 9 DataTables\u2026");
+  for (const auto& p : {start, later, removal_progress("x"), registry_rebuild_progress()}) EXPECT_FALSE(p.cancellable);
+}
+
+TEST_F(Workers, AWorkerThatThrowsStillClosesItsChannel) {
+  services_.build_container = [](auto&&...) -> CoreResult<RegistryOutput> { throw std::runtime_error("boom"); };
+  auto channel = make_channel<JobMessage>();
+  const WorkingProgress start = install_start_progress("Test Stage");
+  InstallJobInput input{std::move(channel.sender), g_.manager, services_, start.title, start.steps, pack("s"),
+                        {}, "Test Stage", "Test Rally", false};
+  ASSERT_TRUE(start_detached_thread(shareable_work([input = std::move(input)]() mutable { install_job(std::move(input)); })));
+  std::vector<JobMessage> seen;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    auto polled = channel.receiver.try_receive();
+    if (std::holds_alternative<ChannelClosed>(polled)) break;
+    if (auto* message = std::get_if<JobMessage>(&polled)) seen.push_back(std::move(*message));
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the channel never closed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(seen.size(), 1u) << "the progress came, no outcome did";
+  EXPECT_TRUE(std::holds_alternative<JobMessage::Progress>(seen[0]));
+}
+
+}  // namespace
+}  // namespace kdx
