@@ -48,6 +48,17 @@ TEST(CollectUndecidedForeignItems, ListsRegistriesNeitherParkedNorIncluded) {
   EXPECT_TRUE(collect_undecided_foreign_items({}).empty());
 }
 
+TEST(CollectStagesWithUpdates, NamesUpdatedRowsButNeverTheLegacyRow) {
+  const std::vector<StageRow> rows = {
+      {.stage_name = "Vargas", .update_text = "v1.1"},
+      {.stage_name = "Legacy", .update_text = "v9", .is_legacy = true},
+      {.stage_name = "Current"},
+      {.stage_name = "Ostra", .update_text = "b7"},
+  };
+  EXPECT_EQ(collect_stages_with_updates(rows), (Strings{"Vargas", "Ostra"}));
+  EXPECT_TRUE(collect_stages_with_updates({}).empty());
+}
+
 TEST(CollectStageIdsAndBuilds, LeavesOutTheLegacyRow) {
   const std::vector<StageRow> rows = {
       {.stage_id = "a", .build_number = "b1-20260101-0000"},

@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "core/pack/maker_url.hpp"
+#include "core/trust/catalog_data.hpp"
 
 namespace kdx {
 
@@ -11,6 +12,8 @@ std::optional<std::string> validated_page_url(const std::optional<std::string>& 
   if (trimmed.empty() || !validate_maker_url(trimmed)) return std::nullopt;
   return std::string(trimmed);
 }
+
+std::string stages_page_url() { return "https://" + std::string(maker_host()) + "/stages/"; }
 
 void open_url(std::string_view url, Opener& opener) {
   if (validate_maker_url(url)) opener.open_link(url);

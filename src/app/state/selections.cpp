@@ -28,6 +28,13 @@ std::vector<std::string> collect_competing_registry_files(std::span<const Foreig
   return names;
 }
 
+std::vector<std::string> collect_stages_with_updates(std::span<const StageRow> rows) {
+  std::vector<std::string> names;
+  for (const StageRow& row : rows)
+    if (!row.is_legacy && row.update_text) names.push_back(row.stage_name);
+  return names;
+}
+
 std::vector<std::string> collect_undecided_foreign_items(std::span<const ForeignItem> items) {
   std::vector<std::string> stems;
   for (const ForeignItem& item : items)

@@ -26,6 +26,9 @@ struct DroppedFile {
 std::vector<std::string> collect_competing_registry_files(std::span<const ForeignFile> files,
                                                           std::span<const std::string> included_stems);
 
+// The stage names of the rows, other than the legacy row, for which a newer build is known.
+std::vector<std::string> collect_stages_with_updates(std::span<const StageRow> rows);
+
 // The stems of the foreign registries that are neither parked nor included.
 std::vector<std::string> collect_undecided_foreign_items(std::span<const ForeignItem> items);
 

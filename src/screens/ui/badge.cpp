@@ -24,6 +24,12 @@ std::string ascii_upper(std::string_view text) {
 
 }  // namespace
 
+ImVec2 badge_pill_size(std::string_view text) {
+  ImFont* font = family_font(FontFamily::AzeretBold, BADGE_FONT_SIZE);
+  return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()) +
+         BADGE_TEXT_INSET * 2.0f;
+}
+
 BadgeLayout layout_badge_text(std::string_view text, Color text_color, Sense sense) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   BadgeLayout layout;
@@ -33,7 +39,7 @@ BadgeLayout layout_badge_text(std::string_view text, Color text_color, Sense sen
                                                      text.data() + text.size());
   layout.text.color = text_color;
 
-  const ImVec2 size = layout.text.size + BADGE_TEXT_INSET * 2.0f;
+  const ImVec2 size = badge_pill_size(text);
   WidgetResponse& response = layout.response;
   response.rect = ImRect(window->DC.CursorPos, window->DC.CursorPos + size);
   response.id = sense == Sense::Click ? widget_id(text) : 0;

@@ -26,6 +26,9 @@ struct BadgeLayout {
   WidgetResponse response;  // its rect is the pill's
 };
 
+// The size of the pill of `text`.
+ImVec2 badge_pill_size(std::string_view text);
+
 // Lays `text` out in `azeret-bold` at 10.5 points and allocates the pill around it, listening as
 // `sense` says.
 BadgeLayout layout_badge_text(std::string_view text, Color text_color, Sense sense);
