@@ -1,0 +1,43 @@
+#pragma once
+// An application object for drawing screens headless: no game, no dialogs, a stand-in opener that
+// records what a click would open, and the context's texture table for uploads.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/state/manager_app.hpp"
+#include "screens/themed_context.hpp"
+#include "support/temp_dir.hpp"
+
+namespace kdx::test {
+
+class RecordingOpener final : public Opener {
+ public:
+  void open_folder(const std::filesystem::path& folder) override { folders.push_back(folder); }
+  void open_link(std::string_view url) override { links.emplace_back(url); }
+  std::vector<std::filesystem::path> folders;
+  std::vector<std::string> links;
+};
+
+struct ScreenApp {
+  explicit ScreenApp(ThemedContext& context);
+  TempDir data;
+  RecordingOpener opener;
+  ManagerApp app;
+};
+
+// One pass of the screen body in a window covering the display.
+void draw_body_pass(ThemedContext& context, ManagerApp& app);
+
+// Draws the body three times and checks that the second pass repeats the first and the third the
+// second; gives the third pass's pixels, also written to $KDX_SCREEN_PNG_DIR/<name>.png when set.
+RgbaImage render_settled(ManagerApp& app, const std::string& name);
+
+// Presses and releases the primary button at `at`, one pass each, with a pass before to hover.
+void click_at(ThemedContext& context, ManagerApp& app, ImVec2 at);
+
+// Activates the button `label` of the body's root id scope with Space, as the keyboard does.
+void activate_button(ThemedContext& context, ManagerApp& app, std::string_view label);
+
+}  // namespace kdx::test
