@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "manager/render_fixtures.hpp"
+#include "manager/render_state_image.hpp"
 #include "screens/headless/png_writer.hpp"
 
 namespace kdx {
@@ -64,6 +65,14 @@ tl::expected<std::vector<std::filesystem::path>, std::string> run_render_states(
     }
   }
   return written;
+}
+
+tl::expected<std::vector<std::filesystem::path>, std::string> render_all_states(const std::filesystem::path& folder) {
+  ImFontAtlas atlas;
+  return run_render_states(folder, [&](AppState state, RenderSize size) {
+    ManagerApp app = make_render_object(std::move(state));
+    return render_state_image(app, size.width, size.height, &atlas);
+  });
 }
 
 }  // namespace kdx

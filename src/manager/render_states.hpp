@@ -39,4 +39,8 @@ using StateRenderer = std::function<RgbaImage(AppState state, RenderSize size)>;
 tl::expected<std::vector<std::filesystem::path>, std::string> run_render_states(const std::filesystem::path& folder,
                                                                                 const StateRenderer& render);
 
+// The run as the program makes it: each state drawn by `render_state_image` in its own render
+// object, all of them with one font atlas built once.
+tl::expected<std::vector<std::filesystem::path>, std::string> render_all_states(const std::filesystem::path& folder);
+
 }  // namespace kdx

@@ -107,30 +107,30 @@ class GuiBackends {
   bool opengl_ = false;
 };
 
-WindowEvents& events_of(GLFWwindow* window) { return *static_cast<WindowEvents*>(glfwGetWindowUserPointer(window)); }
+FrameInput& input_of(GLFWwindow* window) { return *static_cast<FrameInput*>(glfwGetWindowUserPointer(window)); }
 
 void on_drop(GLFWwindow* window, int count, const char** paths) {
-  auto& events = events_of(window);
-  for (int i = 0; i < count; ++i) events.dropped.emplace_back(paths[i]);
+  auto& input = input_of(window);
+  for (int i = 0; i < count; ++i) input.dropped.push_back(DroppedFile{std::filesystem::path(paths[i])});
 }
 
 // Takes the four command keys for the application; every other key goes to the GUI.
 void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
-  auto& events = events_of(window);
+  auto& keys = input_of(window).keys;
   const bool pressed = action == GLFW_PRESS;
   switch (key) {
     case GLFW_KEY_ESCAPE:
-      events.escape |= pressed;
+      keys.escape |= pressed;
       return;
     case GLFW_KEY_F5:
-      events.refresh |= pressed;
+      keys.refresh |= pressed;
       return;
     case GLFW_KEY_DELETE:
-      events.remove_stage |= pressed;
+      keys.remove_stage |= pressed;
       return;
     case GLFW_KEY_O:
       if ((mods & GLFW_MOD_CONTROL) != 0 && action != GLFW_RELEASE) {
-        events.open_pack |= pressed;
+        keys.open_pack |= pressed;
         return;
       }
       break;
@@ -142,7 +142,7 @@ void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
 
 // Waits for input unless the application or the GUI wants frames now; true when it waited. After
 // any wake two frames are drawn, so a layout that settles in its second frame is shown settled.
-bool wait_for_work(const FrameDemand& demand, int frames_since_wake) {
+bool wait_for_work(const FrameResult& demand, int frames_since_wake) {
   if (demand.repaint || demand.repaint_now || frames_since_wake < 2) {
     glfwPollEvents();
     return false;
@@ -155,16 +155,16 @@ bool wait_for_work(const FrameDemand& demand, int frames_since_wake) {
   return true;
 }
 
-void draw_frame(GLFWwindow* window, WindowApplication& app, GlFontTexture& fonts, WindowEvents& events,
-                FrameDemand& demand) {
+void draw_frame(GLFWwindow* window, WindowApplication& app, GlFontTexture& fonts, FrameInput& input,
+                FrameResult& demand) {
   ImGui_ImplOpenGL3_NewFrame();
   // The back end's own font texture has no alpha curve; the window draws text with the corrected one.
   ImGui_ImplOpenGL3_DestroyFontsTexture();
   fonts.update(*ImGui::GetIO().Fonts);
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
-  demand = app.frame(events);
-  events = WindowEvents{};
+  demand = app.frame(input);
+  input = FrameInput{};
   ImGui::Render();
   int width = 0;
   int height = 0;
@@ -189,8 +189,8 @@ tl::expected<void, std::string> run_window_shell(const ApplicationCreator& make_
 
   GuiBackends gui(window.get());
   if (!gui.ready()) return tl::unexpected(std::string("the OpenGL drawing could not start"));
-  WindowEvents events;
-  glfwSetWindowUserPointer(window.get(), &events);
+  FrameInput input;
+  glfwSetWindowUserPointer(window.get(), &input);
   glfwSetKeyCallback(window.get(), on_key);
   glfwSetDropCallback(window.get(), on_drop);
 
@@ -199,11 +199,11 @@ tl::expected<void, std::string> run_window_shell(const ApplicationCreator& make_
   auto app = make_app(WindowServices{gui.context(), &textures, system.repaint_waker()});
   if (!app) return tl::unexpected(std::move(app.error()));
 
-  FrameDemand demand;
+  FrameResult demand;
   int frames_since_wake = 0;
   while (!glfwWindowShouldClose(window.get())) {
     if (wait_for_work(demand, frames_since_wake)) frames_since_wake = 0;
-    draw_frame(window.get(), **app, fonts, events, demand);
+    draw_frame(window.get(), **app, fonts, input, demand);
     ++frames_since_wake;
   }
   return {};

@@ -4,15 +4,14 @@
 // back ends. The shell owns the window, the GUI context and the textures; the application draws
 // one frame at a time from what the shell collected.
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <imgui.h>
 #include <tl/expected.hpp>
 
+#include "app/frame.hpp"
 #include "app/texture.hpp"
 
 namespace kdx {
@@ -23,28 +22,14 @@ inline constexpr int WINDOW_INNER_HEIGHT = 700;
 inline constexpr int WINDOW_MIN_INNER_WIDTH = 860;
 inline constexpr int WINDOW_MIN_INNER_HEIGHT = 580;
 
-// What the window collected for the next frame. The four command keys are taken out of the GUI's
-// input: no widget sees them.
-struct WindowEvents {
-  std::vector<std::filesystem::path> dropped;
-  bool open_pack = false;     // Ctrl+O
-  bool escape = false;
-  bool refresh = false;       // F5
-  bool remove_stage = false;  // Delete
-};
-
-// What an application frame asks of the loop.
-struct FrameDemand {
-  bool repaint = false;      // draw one more frame without waiting for input
-  bool repaint_now = false;  // keep drawing without waiting
-};
-
 // The shell's side of the application: called once per frame between the GUI's new frame and its
 // render, on the main thread.
 class WindowApplication {
  public:
   virtual ~WindowApplication() = default;
-  virtual FrameDemand frame(const WindowEvents& events) = 0;
+  // `input` holds the files dropped and the command keys pressed since the last frame; the four
+  // command keys are taken out of the GUI's input, so no widget sees them.
+  virtual FrameResult frame(const FrameInput& input) = 0;
 };
 
 // What the application creator gets: the GUI context (current while it runs), the uploader of the

@@ -1,6 +1,7 @@
 #include "screens/ui/window.hpp"
 
 #include "app/state/manager_app.hpp"
+#include "screens/ui/colors.hpp"
 #include "screens/ui/modals.hpp"
 #include "screens/ui/right_rail.hpp"
 #include "screens/ui/theme.hpp"
