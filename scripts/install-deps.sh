@@ -7,7 +7,7 @@ packages=(
   libssl-dev openssl libsodium-dev libicu-dev libzip-dev libminizip-dev libdeflate-dev zlib1g-dev
   libcurl4-openssl-dev libfmt-dev libexpected-dev
   libpng-dev libjpeg62-turbo-dev libimgui-dev libglfw3-dev libgl-dev
-  xvfb xauth
+  xvfb xauth libgl1-mesa-dri
 )
 missing=()
 for p in "${packages[@]}"; do

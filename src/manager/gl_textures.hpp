@@ -1,0 +1,38 @@
+#pragma once
+
+// Textures of the window: images the application uploads, held by OpenGL on the window's context.
+// Every call runs on the main thread with that context current.
+
+#include <imgui.h>
+
+#include "app/texture.hpp"
+
+namespace kdx {
+
+class GlTextureUploader final : public TextureUploader {
+ public:
+  // The OpenGL texture name is the handle's id; a handle with id 0 when `rgba` does not hold
+  // width * height * 4 bytes or a side is 0.
+  TextureHandle upload(std::string_view name, std::uint32_t width, std::uint32_t height,
+                       std::span<const std::uint8_t> rgba, TextureFilter filter) override;
+};
+
+// The font atlas of the GUI context on the window's context, white with the coverage-to-alpha curve
+// of the headless renderer, so text has the same weight in the window and in rendered images.
+class GlFontTexture {
+ public:
+  GlFontTexture() = default;
+  ~GlFontTexture();
+  GlFontTexture(const GlFontTexture&) = delete;
+  GlFontTexture& operator=(const GlFontTexture&) = delete;
+
+  // Builds `atlas` when needed and uploads it, unless this texture already holds it; the atlas then
+  // names this texture. Call it before the GUI's new frame.
+  void update(ImFontAtlas& atlas);
+
+ private:
+  unsigned int texture_ = 0;
+  const unsigned char* uploaded_pixels_ = nullptr;
+};
+
+}  // namespace kdx

@@ -1,0 +1,224 @@
+// The real window under a virtual X display with Mesa's software OpenGL. Skipped where no Xvfb can
+// be started.
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "manager/gl_textures.hpp"
+#include "manager/render_fixtures.hpp"
+#include "manager/render_state_image.hpp"
+#include "manager/window_shell.hpp"
+#include "screens/ui/theme.hpp"
+#include "screens/ui/window.hpp"
+#include "support/xvfb.hpp"
+
+namespace kdx {
+namespace {
+
+struct FrameRecord {
+  int frames = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Closes the window after its third frame; the frame after the second comes only from the waker,
+// which another thread calls while the loop waits for input.
+class WakingApp final : public WindowApplication {
+ public:
+  WakingApp(const WindowServices& services, FrameRecord& record) : services_(services), record_(record) {}
+  ~WakingApp() override {
+    if (waker_thread_.joinable()) waker_thread_.join();
+  }
+  FrameResult frame(const FrameInput&) override {
+    ++record_.frames;
+    GLFWwindow* window = glfwGetCurrentContext();
+    glfwGetWindowSize(window, &record_.width, &record_.height);
+    if (record_.frames == 2) {
+      waker_thread_ = std::thread([waker = services_.repaint_waker] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        waker();
+      });
+    }
+    if (record_.frames == 3) glfwSetWindowShouldClose(window, GLFW_TRUE);
+    return {};
+  }
+
+ private:
+  WindowServices services_;
+  FrameRecord& record_;
+  std::thread waker_thread_;
+};
+
+TEST(Window, OpensAtItsSizeWithoutAnIniFileAndWakesFromAnotherThread) {
+  test::VirtualDisplay display;
+  if (!display.started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
+  FrameRecord record;
+  bool ini_file = true;
+  bool keyboard_navigation = false;
+  bool has_uploader = false;
+  const auto started = std::chrono::steady_clock::now();
+  auto shown = run_window_shell([&](const WindowServices& services)
+                                    -> tl::expected<std::unique_ptr<WindowApplication>, std::string> {
+    ini_file = ImGui::GetIO().IniFilename != nullptr;
+    keyboard_navigation = (ImGui::GetIO().ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard) != 0;
+    has_uploader = services.textures != nullptr && services.gui == ImGui::GetCurrentContext();
+    setup_theme_and_fonts(services.gui);
+    return std::make_unique<WakingApp>(services, record);
+  });
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ(record.frames, 3);
+  EXPECT_EQ(record.width, WINDOW_INNER_WIDTH);
+  EXPECT_EQ(record.height, WINDOW_INNER_HEIGHT);
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  EXPECT_FALSE(ini_file);
+  EXPECT_TRUE(keyboard_navigation);
+  EXPECT_TRUE(has_uploader);
+}
+
+// A hidden window whose OpenGL context draws into a framebuffer of its own.
+class OffscreenGl {
+ public:
+  OffscreenGl(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
+    if (glfwInit() != GLFW_TRUE) return;
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 2);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    window_ = glfwCreateWindow(64, 64, "Kestrelon", nullptr, nullptr);
+    if (!window_) return;
+    glfwMakeContextCurrent(window_);
+    glGenFramebuffers(1, &framebuffer_);
+    glGenRenderbuffers(1, &colour_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    ready_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  ~OffscreenGl() {
+    if (window_) {
+      glDeleteFramebuffers(1, &framebuffer_);
+      glDeleteRenderbuffers(1, &colour_);
+      glfwDestroyWindow(window_);
+    }
+    glfwTerminate();
+  }
+  OffscreenGl(const OffscreenGl&) = delete;
+  OffscreenGl& operator=(const OffscreenGl&) = delete;
+
+  bool ready() const { return ready_; }
+
+  // Clears the framebuffer as the window does, draws `data` through the OpenGL 3 back end and
+  // reads the pixels back, top row first.
+  RgbaImage draw(ImDrawData* data) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+    glClearColor(RENDER_CLEAR_COLOR[0] / 255.0f, RENDER_CLEAR_COLOR[1] / 255.0f, RENDER_CLEAR_COLOR[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
+    glFinish();
+    RgbaImage image{width_, height_, std::vector<std::uint8_t>(std::size_t{width_} * height_ * 4)};
+    std::vector<std::uint8_t> rows(image.pixels.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
+                 rows.data());
+    const std::size_t stride = std::size_t{width_} * 4;
+    for (std::uint32_t y = 0; y < height_; ++y)
+      std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>((height_ - 1 - y) * stride), stride,
+                  image.pixels.begin() + static_cast<std::ptrdiff_t>(y * stride));
+    return image;
+  }
+
+ private:
+  std::uint32_t width_;
+  std::uint32_t height_;
+  GLFWwindow* window_ = nullptr;
+  GLuint framebuffer_ = 0;
+  GLuint colour_ = 0;
+  bool ready_ = false;
+};
+
+// `app` drawn as the window draws it: the theme on a fresh context, the corrected font texture,
+// the window's texture uploader, two frames of the per-frame update, the second drawn by OpenGL.
+RgbaImage draw_through_window_path(OffscreenGl& gl, ManagerApp& app, std::uint32_t width, std::uint32_t height) {
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+  ImGui_ImplOpenGL3_Init("#version 150");
+  setup_theme_and_fonts(context);
+  RgbaImage image;
+  {
+    GlTextureUploader uploader;
+    GlFontTexture fonts;
+    ScreensDrawer drawer(context);
+    app.services.textures = &uploader;
+    for (int pass = 0; pass < 2; ++pass) {
+      ImGui_ImplOpenGL3_NewFrame();
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      fonts.update(*io.Fonts);
+      ImGui::NewFrame();
+      app.update(FrameInput{}, drawer);
+      ImGui::Render();
+    }
+    image = gl.draw(ImGui::GetDrawData());
+    app.services.textures = nullptr;
+  }
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext(context);
+  return image;
+}
+
+TEST(Window, OpenGlDrawsAStateAsTheHeadlessRendererDoes) {
+  test::VirtualDisplay display;
+  if (!display.started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
+  constexpr std::uint32_t kWidth = 1200;
+  constexpr std::uint32_t kHeight = 760;
+  OffscreenGl gl(kWidth, kHeight);
+  ASSERT_TRUE(gl.ready()) << "no OpenGL 3.2 context with a framebuffer on the virtual display";
+
+  auto fixtures = build_render_fixtures();
+  const auto& fixture = *std::find_if(fixtures.begin(), fixtures.end(),
+                                      [](const RenderFixture& f) { return f.name == "07_action_preview"; });
+  ManagerApp window_app = make_render_object(fixture.state);
+  const RgbaImage drawn = draw_through_window_path(gl, window_app, kWidth, kHeight);
+  ManagerApp headless_app = make_render_object(fixture.state);
+  const RgbaImage expected = render_state_image(headless_app, kWidth, kHeight);
+
+  ASSERT_EQ(drawn.pixels.size(), expected.pixels.size());
+  std::size_t differing = 0;  // pixels off by more than rounding
+  std::size_t far_off = 0;    // pixels off by more than an anti-aliased edge explains
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < drawn.pixels.size(); i += 4) {
+    int worst = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      const int d = std::abs(int(drawn.pixels[i + c]) - int(expected.pixels[i + c]));
+      worst = std::max(worst, d);
+      total += static_cast<std::uint64_t>(d);
+    }
+    differing += worst > 2;
+    far_off += worst > 96;
+  }
+  const std::size_t pixels = drawn.pixels.size() / 4;
+  const double mean = static_cast<double>(total) / static_cast<double>(pixels * 3);
+  RecordProperty("differing", static_cast<int>(differing));
+  RecordProperty("far_off", static_cast<int>(far_off));
+  std::printf("differing %zu far_off %zu mean %.4f of %zu\n", differing, far_off, mean, pixels);
+  EXPECT_LT(mean, 1.0);
+  EXPECT_LT(differing, pixels / 50);
+  EXPECT_LT(far_off, pixels / 2000);
+}
+
+}  // namespace
+}  // namespace kdx
