@@ -56,9 +56,7 @@ TEST_F(FrameUpdate, AnInstallRunsFromPreviewToBannerOnAWorkerThread) {
   app.pack_queue = {second, third};
   app.prepare_pack_preview(first);
   ASSERT_TRUE(shows<Screen::ActionPreview>(app));
-  ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
-  plan.unverified_consent = true;
-  app.start_operation(plan);
+  confirm_preview(app);
   ASSERT_TRUE(app.job_running());
   ASSERT_TRUE(shows<Screen::Working>(app));
   EXPECT_EQ(std::get<Screen::Working>(app.state.screen).progress, install_start_progress("Test Stage"));
@@ -257,9 +255,7 @@ TEST_F(FrameUpdate, KeysActOnlyWhereTheyApply) {
   stop_game();
 
   app.prepare_pack_preview(pack("s"));
-  ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
-  plan.unverified_consent = true;
-  app.start_operation(plan);
+  confirm_preview(app);
   finish_job(app, drawer_);
   frame(app, keys({.remove_stage = true}));
   EXPECT_TRUE(shows<Screen::Stages>(app)) << "no stage is selected";
@@ -348,9 +344,7 @@ TEST_F(FrameUpdate, TheCatalogMessageMatchesTheRowsOnce) {
   EXPECT_FALSE(app.versions_rx);
 
   app.prepare_pack_preview(pack("s"));
-  ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
-  plan.unverified_consent = true;
-  app.start_operation(plan);
+  confirm_preview(app);
   finish_job(app, drawer_);
   ASSERT_EQ(app.state.stage_rows.size(), 1u);
   app.state.stage_rows[0].update_text = "stale";
