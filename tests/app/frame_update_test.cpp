@@ -270,27 +270,36 @@ TEST_F(FrameUpdate, KeysActOnlyWhereTheyApply) {
 TEST_F(FrameUpdate, RenderOnlyTakesNoMessageAndHasNoSideEffect) {
   app = create();
   app.render_only = true;
-  auto fetch = make_channel<VersionsFetched>();
-  fetch.sender.send(VersionsFetched{});
-  app.versions_rx = std::move(fetch.receiver);
+  int launches = 0;
+  app.launch_job = [&launches](std::function<void()>) -> tl::expected<void, std::string> {
+    ++launches;
+    return {};
+  };
   app.state.selected_stage_id = "s";
-  FakeJob job(app);
-  job.finish(installed());
+  write_text_file(manager().journal_path(), "{}");  // a refresh would show the recovery screen
   const AppState before = app.state;
   app.state.about_open = true;
-  const FrameResult result = frame(app, FrameInput{{{pack("s")}}, FrameKeys{true, false, true, true}});
+  const FrameInput everything{{{pack("s")}}, FrameKeys{true, false, true, true}};
+  EXPECT_FALSE(frame(app, everything).repaint);
   app.pick_pack_file();
   app.locate_game_folder();
-  EXPECT_EQ(static_cast<int>(dialog_titles.size()) + opener.opened, 0);
-  EXPECT_TRUE(app.job_running()) << "the outcome stays unread";
-  EXPECT_TRUE(app.versions_rx) << "the catalog message stays unread";
-  EXPECT_FALSE(result.repaint || result.repaint_now);
+  EXPECT_EQ(static_cast<int>(dialog_titles.size()) + opener.opened + launches, 0);
   EXPECT_TRUE(app.pack_queue.empty());
-  app.state.about_open = false;
-  EXPECT_EQ(app.state, before);
   ASSERT_TRUE(drawer_.about);
   EXPECT_EQ(drawer_.about->settings_file, "%APPDATA%\\Kestrelon\\settings.json");
   EXPECT_EQ(drawer_.about->logs_folder, "%APPDATA%\\Kestrelon\\logs");
+  app.state.about_open = false;
+  EXPECT_EQ(app.state, before);
+
+  auto fetch = make_channel<VersionsFetched>();
+  fetch.sender.send(VersionsFetched{});
+  app.versions_rx = std::move(fetch.receiver);
+  FakeJob job(app);
+  job.finish(installed());
+  const FrameResult result = frame(app, everything);
+  EXPECT_TRUE(app.job_running()) << "the outcome stays unread";
+  EXPECT_TRUE(app.versions_rx) << "the catalog message stays unread";
+  EXPECT_FALSE(result.repaint || result.repaint_now);
 }
 
 TEST_F(FrameUpdate, TheDrawingStepsComeInOrderAndTheFooterGetsASharedCopy) {
