@@ -35,7 +35,7 @@ struct AppServices {
   std::function<std::optional<GameInstall>()> locate_game;
   FileOpenDialog choose_file;
   FolderDialog choose_folder;
-  Opener* opener = nullptr;
+  Opener* opener = nullptr;  // the desktop's own in default_app_services()
   // Where the trust and versions catalogs are downloaded from (with the HTTPS options of those
   // requests) and the keys they are verified with.
   TrustSource trust_source;

@@ -95,7 +95,7 @@ void ManagerApp::prepare_remove_preview(const std::string& stage_id) {
 bool ManagerApp::foreign_pack_controls_enabled() const { return !state.game_running && !job_running(); }
 
 void ManagerApp::apply_foreign_pack_clicks(const ForeignPackClicks& clicks) {
-  if (job_running()) return;
+  if (render_only || job_running()) return;
   if (clicks.include) {
     const auto& [stem, included] = *clicks.include;
     settings.remove_foreign_stem(stem);
@@ -103,7 +103,8 @@ void ManagerApp::apply_foreign_pack_clicks(const ForeignPackClicks& clicks) {
     persist_settings();
     return refresh();
   }
-  if (!clicks.park || render_only || state.game_running || services.install.game_running()) return;
+  // The flag may be older than the game: the probe is asked again before anything is renamed.
+  if (!clicks.park || state.game_running || services.install.game_running()) return;
   auto manager = install_manager();
   if (!manager) return;
   const auto& [stem, park] = *clicks.park;

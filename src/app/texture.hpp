@@ -23,8 +23,9 @@ class TextureUploader {
   // `rgba` holds width * height * 4 bytes, rows top to bottom, straight (not premultiplied) alpha.
   virtual TextureHandle upload(std::string_view name, std::uint32_t width, std::uint32_t height,
                                std::span<const std::uint8_t> rgba, TextureFilter filter) = 0;
-  // Frees a texture that is no longer drawn. An uploader that keeps its textures for its own
-  // lifetime does nothing here.
+  // Frees a texture that is no longer drawn. The frame being built may still name it, so the
+  // texture must stay valid until that frame has been drawn. An uploader that keeps its textures
+  // for its own lifetime does nothing here.
   virtual void release(const TextureHandle& texture) { static_cast<void>(texture); }
 };
 

@@ -1,5 +1,7 @@
 #include "base/file.hpp"
 
+#include <algorithm>
+
 namespace kdx {
 
 namespace {
@@ -14,6 +16,8 @@ tl::expected<Buffer, std::error_code> read_limited(const std::filesystem::path& 
   auto file = InputFile::open(path);
   if (!file) return tl::unexpected(file.error());
   Buffer content;
+  // One allocation for a file that keeps its size while it is read.
+  if (auto size = file->size()) content.reserve(static_cast<std::size_t>(std::min(*size, max_bytes)));
   std::uint8_t buffer[16384];
   for (;;) {
     auto n = file->read(buffer);

@@ -143,6 +143,7 @@ TEST_F(StageActions, NothingIsRenamedWhileTheGameRunsADrawOnlyObjectOrAJob) {
   write_text_file(idle.mods() / "pakchunk99-MorvoRegistry_2_P.pak", "x");
   idle.app.render_only = true;
   idle.app.apply_foreign_pack_clicks(park);
+  idle.app.apply_foreign_pack_clicks({ForeignIncludeChange{"pakchunk99-MorvoRegistry_2_P", true}, std::nullopt});
   idle.app.render_only = false;
   idle.app.operation_rx = make_channel<JobMessage>().receiver;
   EXPECT_FALSE(idle.app.foreign_pack_controls_enabled());

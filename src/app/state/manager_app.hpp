@@ -77,6 +77,8 @@ struct ManagerApp {
   // The installation context of the current game folder; none while no game folder is known.
   std::optional<InstallManager> install_manager() const;
   // Brings the whole state in line with the disk: game, journal, installed stages, ~mods, screen.
+  // While a job runs it does nothing, so the job's channel is closed before the refresh that
+  // follows the job's outcome.
   void refresh();
   // Verifies a pack and shows what installing it would do, or why it cannot be installed.
   void prepare_pack_preview(std::filesystem::path pack_path);
@@ -91,7 +93,9 @@ struct ManagerApp {
   void locate_game_folder();
   // Whether the park and enable buttons of the foreign-pack list can be used now.
   bool foreign_pack_controls_enabled() const;
-  // Applies what the foreign-pack list recorded in one frame.
+  // Applies what the foreign-pack list recorded in one frame: an include change alone when there is
+  // one, else a park toggle while the game does not run; each saves what changed and refreshes.
+  // Nothing happens for a draw-only object or while a job runs.
   void apply_foreign_pack_clicks(const ForeignPackClicks& clicks);
   // The texture of a stage image (a contact sheet), decoded and uploaded on first use and cached
   // under `key` together with the image's digest; none when the image cannot be decoded.
