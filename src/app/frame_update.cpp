@@ -52,13 +52,6 @@ std::optional<std::string> merge_notice(const std::vector<std::string>& warnings
   return fmt::format("Foreign merge notice: {}", joined);
 }
 
-void preview_next_queued_pack(ManagerApp& app) {
-  if (app.pack_queue.empty()) return;
-  std::filesystem::path next = std::move(app.pack_queue.front());
-  app.pack_queue.pop_front();
-  app.prepare_pack_preview(std::move(next));
-}
-
 // An install that failed after its journal began left the journal behind: the refresh then shows
 // the recovery screen instead of a list that no longer matches ~mods.
 void refresh_if_journal_pending(ManagerApp& app) {
@@ -77,7 +70,7 @@ void act_on_outcome(ManagerApp& app, JobOutcome outcome) {
           state.result_banner = ResultBanner{std::move(done.banner_title), std::move(done.banner_text)};
           state.status_notice = merge_notice(done.merge_warnings);
           app.refresh();
-          if (done.continue_queue) preview_next_queued_pack(app);
+          if (done.continue_queue) app.preview_next_queued_pack();
         } else if constexpr (std::is_same_v<Done, JobOutcome::Removed>) {
           state.result_banner =
               ResultBanner{"STAGE REMOVED & REGISTRY UPDATED \u2014 Safe to launch Assetto Corsa Rally!",
@@ -139,7 +132,7 @@ void take_dropped_files(ManagerApp& app, std::span<const DroppedFile> dropped) {
   auto paths = collect_dropped_file_paths(dropped);
   if (paths.empty()) return;
   for (auto& path : paths) app.pack_queue.push_back(std::move(path));
-  if (!std::holds_alternative<Screen::ActionPreview>(app.state.screen)) preview_next_queued_pack(app);
+  if (!std::holds_alternative<Screen::ActionPreview>(app.state.screen)) app.preview_next_queued_pack();
 }
 
 bool closes_with_escape(const Screen& screen) {
@@ -187,6 +180,13 @@ void draw_frame(ManagerApp& app, FrameDrawer& drawer) {
 }
 
 }  // namespace
+
+void ManagerApp::preview_next_queued_pack() {
+  if (pack_queue.empty()) return;
+  std::filesystem::path next = std::move(pack_queue.front());
+  pack_queue.pop_front();
+  prepare_pack_preview(std::move(next));
+}
 
 FrameResult ManagerApp::update(const FrameInput& input, FrameDrawer& drawer) {
   FrameResult result;

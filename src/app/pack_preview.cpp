@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "app/plan_files.hpp"
+#include "app/rejected_pack.hpp"
 #include "app/stage_rows.hpp"
 #include "app/state/manager_app.hpp"
 #include "app/state/surface_label.hpp"
@@ -14,18 +15,6 @@
 namespace kdx {
 
 namespace {
-
-// The name the rejected-pack screen shows for a pack.
-std::string pack_file_name(const std::filesystem::path& pack) {
-  std::string name = pack.filename().string();
-  if (name.empty() || !is_valid_utf8(name)) return "pack.kdxstage";
-  return name;
-}
-
-// A rejection blamed on the pack's signature or on its revocation.
-bool is_tampered(const CoreError& error) {
-  return error.kind == CoreError::Kind::SignatureTampered || error.kind == CoreError::Kind::PackRevoked;
-}
 
 // The declared size of the manifest file that lands in ~mods under the name of `target`; 0 when
 // none does (the merged registry's files).
@@ -115,7 +104,8 @@ void ManagerApp::prepare_pack_preview(std::filesystem::path pack_path) {
   // One call verifies the pack and previews its install: the pack is verified once.
   auto inspected = preview_install_verified(*manager, pack_path, services.install);
   if (!inspected) {
-    state.screen = Screen::BrokenPack{pack_file_name(pack_path), inspected.error().message(), is_tampered(inspected.error())};
+    state.screen = Screen::BrokenPack{rejected_pack_file_name(pack_path), inspected.error().message(),
+                                      is_tampered_rejection(inspected.error())};
     return;
   }
   const VerifiedPack& pack = inspected->pack;

@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 
-#include "app/settings/catalog_updates.hpp"
-#include "app/settings/versions_catalog.hpp"
+#include "app/catalog_rows.hpp"
 #include "app/stage_rows.hpp"
 #include "app/state/journal_texts.hpp"
 #include "app/state/manager_app.hpp"
@@ -53,19 +52,6 @@ std::optional<Screen::JournalRecovery> pending_journal_screen(const InstallManag
   }
   return Screen::JournalRecovery{record->stage_id, std::string(journal_operation_text(record->operation)),
                                  std::string(journal_state_text(record->state)), std::string(kInterruptedText)};
-}
-
-// Sets the update text and page of every row that a catalog names a newer build for.
-void apply_catalog_updates(std::vector<StageRow>& rows, const AppSettings& settings, const AppServices& services) {
-  auto trust = load_trust_catalog(services.data_dir / "trust", services.install.official_keys);
-  auto updates = load_catalog_updates(settings.versions_url, versions_cache_path(services.data_dir), trust,
-                                      collect_stage_ids_and_builds(rows));
-  for (StageRow& row : rows) {
-    auto found = updates.find(row.stage_id);
-    if (row.is_legacy || found == updates.end()) continue;
-    row.update_text = found->second.display_text;
-    row.update_page_url = found->second.page_url;
-  }
 }
 
 std::vector<StageRow> installed_stage_rows(const InstallManager& manager) {

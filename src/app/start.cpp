@@ -62,10 +62,7 @@ tl::expected<ManagerApp, std::string> ManagerApp::create(std::span<const std::st
   const StartPacks packs = collect_start_packs(command_line, options.program_folder);
   const auto installed = packs.folder_packs.empty() ? std::set<std::string>{} : installed_stage_ids(app);
   for (auto& path : start_queue(packs, installed)) app.pack_queue.push_back(std::move(path));
-  if (app.pack_queue.empty()) return app;
-  std::filesystem::path first = std::move(app.pack_queue.front());
-  app.pack_queue.pop_front();
-  app.prepare_pack_preview(std::move(first));
+  app.preview_next_queued_pack();
   return app;
 }
 

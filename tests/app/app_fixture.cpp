@@ -82,6 +82,14 @@ ManagerApp AppFixture::create(const std::vector<std::string>& command_line, Star
   return std::move(*created);
 }
 
+void AppFixture::confirm_preview(ManagerApp& job_app) {
+  const auto* preview = std::get_if<Screen::ActionPreview>(&job_app.state.screen);
+  ASSERT_NE(preview, nullptr) << "no action preview on screen";
+  ActionPlan plan = preview->plan;
+  plan.unverified_consent = true;
+  job_app.start_operation(std::move(plan));
+}
+
 void AppFixture::finish_job(ManagerApp& job_app, FrameDrawer& drawer) {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (job_app.job_running()) {

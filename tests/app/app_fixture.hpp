@@ -89,6 +89,9 @@ class AppFixture {
   // ManagerApp::create with those services and options; the test stops when it fails.
   ManagerApp create(const std::vector<std::string>& command_line = {"kestrelon"});
   ManagerApp create(const std::vector<std::string>& command_line, StartOptions start);
+  // Confirms the action preview on screen, as the footer does once the consent an unverified pack
+  // needs is ticked.
+  static void confirm_preview(ManagerApp& job_app);
   // Runs frames of `job_app` until its job has ended; fails the test after a minute.
   void finish_job(ManagerApp& job_app, FrameDrawer& drawer);
 

@@ -56,9 +56,7 @@ TEST_F(FrameUpdate, AnInstallRunsFromPreviewToBannerOnAWorkerThread) {
   app.pack_queue = {second, third};
   app.prepare_pack_preview(first);
   ASSERT_TRUE(shows<Screen::ActionPreview>(app));
-  ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
-  plan.unverified_consent = true;
-  app.start_operation(plan);
+  confirm_preview(app);
   ASSERT_TRUE(app.job_running());
   ASSERT_TRUE(shows<Screen::Working>(app));
   EXPECT_EQ(std::get<Screen::Working>(app.state.screen).progress, install_start_progress("Test Stage"));
@@ -257,9 +255,7 @@ TEST_F(FrameUpdate, KeysActOnlyWhereTheyApply) {
   stop_game();
 
   app.prepare_pack_preview(pack("s"));
-  ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
-  plan.unverified_consent = true;
-  app.start_operation(plan);
+  confirm_preview(app);
   finish_job(app, drawer_);
   frame(app, keys({.remove_stage = true}));
   EXPECT_TRUE(shows<Screen::Stages>(app)) << "no stage is selected";
@@ -274,27 +270,36 @@ TEST_F(FrameUpdate, KeysActOnlyWhereTheyApply) {
 TEST_F(FrameUpdate, RenderOnlyTakesNoMessageAndHasNoSideEffect) {
   app = create();
   app.render_only = true;
-  auto fetch = make_channel<VersionsFetched>();
-  fetch.sender.send(VersionsFetched{});
-  app.versions_rx = std::move(fetch.receiver);
+  int launches = 0;
+  app.launch_job = [&launches](std::function<void()>) -> tl::expected<void, std::string> {
+    ++launches;
+    return {};
+  };
   app.state.selected_stage_id = "s";
-  FakeJob job(app);
-  job.finish(installed());
+  write_text_file(manager().journal_path(), "{}");  // a refresh would show the recovery screen
   const AppState before = app.state;
   app.state.about_open = true;
-  const FrameResult result = frame(app, FrameInput{{{pack("s")}}, FrameKeys{true, false, true, true}});
+  const FrameInput everything{{{pack("s")}}, FrameKeys{true, false, true, true}};
+  EXPECT_FALSE(frame(app, everything).repaint);
   app.pick_pack_file();
   app.locate_game_folder();
-  EXPECT_EQ(static_cast<int>(dialog_titles.size()) + opener.opened, 0);
-  EXPECT_TRUE(app.job_running()) << "the outcome stays unread";
-  EXPECT_TRUE(app.versions_rx) << "the catalog message stays unread";
-  EXPECT_FALSE(result.repaint || result.repaint_now);
+  EXPECT_EQ(static_cast<int>(dialog_titles.size()) + opener.opened + launches, 0);
   EXPECT_TRUE(app.pack_queue.empty());
-  app.state.about_open = false;
-  EXPECT_EQ(app.state, before);
   ASSERT_TRUE(drawer_.about);
   EXPECT_EQ(drawer_.about->settings_file, "%APPDATA%\\Kestrelon\\settings.json");
   EXPECT_EQ(drawer_.about->logs_folder, "%APPDATA%\\Kestrelon\\logs");
+  app.state.about_open = false;
+  EXPECT_EQ(app.state, before);
+
+  auto fetch = make_channel<VersionsFetched>();
+  fetch.sender.send(VersionsFetched{});
+  app.versions_rx = std::move(fetch.receiver);
+  FakeJob job(app);
+  job.finish(installed());
+  const FrameResult result = frame(app, everything);
+  EXPECT_TRUE(app.job_running()) << "the outcome stays unread";
+  EXPECT_TRUE(app.versions_rx) << "the catalog message stays unread";
+  EXPECT_FALSE(result.repaint || result.repaint_now);
 }
 
 TEST_F(FrameUpdate, TheDrawingStepsComeInOrderAndTheFooterGetsASharedCopy) {
@@ -348,9 +353,7 @@ TEST_F(FrameUpdate, TheCatalogMessageMatchesTheRowsOnce) {
   EXPECT_FALSE(app.versions_rx);
 
   app.prepare_pack_preview(pack("s"));
-  ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
-  plan.unverified_consent = true;
-  app.start_operation(plan);
+  confirm_preview(app);
   finish_job(app, drawer_);
   ASSERT_EQ(app.state.stage_rows.size(), 1u);
   app.state.stage_rows[0].update_text = "stale";

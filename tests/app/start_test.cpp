@@ -184,9 +184,7 @@ TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
   {
     app = create();
     app.prepare_pack_preview(pack("s"));
-    ActionPlan plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
-    plan.unverified_consent = true;
-    app.start_operation(plan);
+    confirm_preview(app);
     finish_job(app, drawer_);
     ASSERT_EQ(app.state.stage_rows.size(), 1u);
   }
@@ -204,9 +202,7 @@ TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
     dying.install.file_ops = &killing;
     auto dying_app = ManagerApp::create(std::vector<std::string>{"kestrelon", update.string()}, dying, options());
     if (!dying_app || !std::holds_alternative<Screen::ActionPreview>(dying_app->state.screen)) ::_exit(2);
-    ActionPlan plan = std::get<Screen::ActionPreview>(dying_app->state.screen).plan;
-    plan.unverified_consent = true;
-    dying_app->start_operation(plan);
+    confirm_preview(*dying_app);
     test::RecordingDrawer drawer;
     for (int i = 0; i < 60000 && dying_app->job_running(); ++i) {
       dying_app->update({}, drawer);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/rejected_pack.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -24,12 +25,6 @@ JobOutcome installed_outcome(const InstallOutcome& outcome, bool acr_daily_prese
       outcome.merge_warnings, true};
 }
 
-std::string rejected_pack_file_name(const std::filesystem::path& pack_path) {
-  const std::string name = pack_path.filename().string();
-  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return "pack.kdxstage";
-  return name;
-}
-
 JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem::path& pack_path,
                                   std::string_view stage_name, std::string_view rally_name) {
   using Kind = CoreError::Kind;
@@ -37,8 +32,7 @@ JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem:
     return JobOutcome::GameBuildUnverified{};
   if (error.kind == Kind::LegacyRegistryConflict)
     return JobOutcome::LegacyConflict{pack_path, fmt::format("{} ({})", stage_name, rally_name)};
-  return JobOutcome::PackRejected{rejected_pack_file_name(pack_path), error.message(),
-                                  error.kind == Kind::SignatureTampered || error.kind == Kind::PackRevoked};
+  return JobOutcome::PackRejected{rejected_pack_file_name(pack_path), error.message(), is_tampered_rejection(error)};
 }
 
 JobOutcome removal_outcome(const CoreResult<RemovalOutcome>& removed, std::string stage_name) {

@@ -21,10 +21,6 @@ JobOutcome installed_outcome(const InstallOutcome& outcome, bool acr_daily_prese
 // other error rejects the pack (`stage_name` and `rally_name` label it for the legacy screen).
 JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem::path& pack_path,
                                   std::string_view stage_name, std::string_view rally_name);
-// The name a rejected pack is shown under: the path's file name, or "pack.kdxstage" when it has
-// none (an empty last component, "." or "..") or it is not valid UTF-8.
-std::string rejected_pack_file_name(const std::filesystem::path& pack_path);
-
 JobOutcome removal_outcome(const CoreResult<RemovalOutcome>& removed, std::string stage_name);
 JobOutcome rebuild_outcome(const CoreResult<RegistryRebuildOutcome>& rebuilt);
 

@@ -119,6 +119,8 @@ struct ManagerApp {
   // the stage list is usable. Fails only when the fetch thread cannot be started.
   static tl::expected<ManagerApp, std::string> create(std::span<const std::string> command_line,
                                                       AppServices services, StartOptions options);
+  // Takes the oldest pack off the queue and previews it; nothing when the queue is empty.
+  void preview_next_queued_pack();
   // A job runs while its channel's receiving end is held.
   bool job_running() const { return operation_rx.has_value(); }
   // Carries out a confirmed plan (a copy of the one on screen) on a worker thread: install or update

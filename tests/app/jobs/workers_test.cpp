@@ -9,6 +9,7 @@
 #include "app/jobs/job_launcher.hpp"
 #include "app/jobs/job_outcomes.hpp"
 #include "app/jobs/working_texts.hpp"
+#include "app/rejected_pack.hpp"
 #include "support/files.hpp"
 #include "support/game_folders.hpp"
 #include "support/pack_builder.hpp"
