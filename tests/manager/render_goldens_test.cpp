@@ -54,6 +54,7 @@ TEST(RenderGoldens, DISABLED_ThePanelsAndStripeHaveTheirColoursAndEveryPixelIsOp
     const RgbaImage image = decode(png);
     ASSERT_GT(image.width, 0u) << name;
     for (std::size_t i = 3; i < image.pixels.size(); i += 4) ASSERT_EQ(image.pixels[i], 255) << name;
+    if (name.starts_with("16_")) continue;  // the About box dims the window behind it
     // The three-colour stripe along the top edge.
     EXPECT_EQ(image.pixel(image.width / 6, 1), (Pixel{42, 86, 176, 255})) << name;
     EXPECT_EQ(image.pixel(image.width / 2, 1), (Pixel{240, 242, 245, 255})) << name;

@@ -84,7 +84,9 @@ TEST(Window, OpensAtItsSizeWithoutAnIniFileAndWakesFromAnotherThread) {
   EXPECT_TRUE(has_uploader);
 }
 
-// A hidden window whose OpenGL context draws into a framebuffer of its own.
+// A hidden window whose OpenGL context draws into a framebuffer of its own. The window system stays
+// up until the process ends: Mesa's software driver, unloaded by glfwTerminate after a framebuffer
+// was read, leaves a few bytes behind that the leak checker would report.
 class OffscreenGl {
  public:
   OffscreenGl(std::uint32_t width, std::uint32_t height) : width_(width), height_(height) {
@@ -107,11 +109,12 @@ class OffscreenGl {
   }
   ~OffscreenGl() {
     if (window_) {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
       glDeleteFramebuffers(1, &framebuffer_);
       glDeleteRenderbuffers(1, &colour_);
       glfwDestroyWindow(window_);
     }
-    glfwTerminate();
   }
   OffscreenGl(const OffscreenGl&) = delete;
   OffscreenGl& operator=(const OffscreenGl&) = delete;
@@ -155,6 +158,7 @@ RgbaImage draw_through_window_path(OffscreenGl& gl, ManagerApp& app, std::uint32
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;  // no GLFW back end here
   io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
   ImGui_ImplOpenGL3_Init("#version 150");
   setup_theme_and_fonts(context);
