@@ -46,8 +46,7 @@ std::size_t count_pixels(const RgbaImage& image, Pixel colour) {
   return n;
 }
 
-// Off until fixed: the probed panel colours do not yet match the merged screens.
-TEST(RenderGoldens, DISABLED_ThePanelsAndStripeHaveTheirColoursAndEveryPixelIsOpaque) {
+TEST(RenderGoldens, ThePanelsAndStripeHaveTheirColoursAndEveryPixelIsOpaque) {
   const auto& files = rendered_files();
   ASSERT_EQ(files.size(), 30u);
   for (const auto& [name, png] : files) {

@@ -184,8 +184,7 @@ RgbaImage draw_through_window_path(OffscreenGl& gl, ManagerApp& app, std::uint32
   return image;
 }
 
-// Off until fixed: the OpenGL draw aborts under the sanitizers with Mesa's software renderer.
-TEST(Window, DISABLED_OpenGlDrawsAStateAsTheHeadlessRendererDoes) {
+TEST(Window, OpenGlDrawsAStateAsTheHeadlessRendererDoes) {
   test::VirtualDisplay display;
   if (!display.started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
   constexpr std::uint32_t kWidth = 1200;
@@ -219,7 +218,6 @@ TEST(Window, DISABLED_OpenGlDrawsAStateAsTheHeadlessRendererDoes) {
   const double mean = static_cast<double>(total) / static_cast<double>(pixels * 3);
   RecordProperty("differing", static_cast<int>(differing));
   RecordProperty("far_off", static_cast<int>(far_off));
-  std::printf("differing %zu far_off %zu mean %.4f of %zu\n", differing, far_off, mean, pixels);
   EXPECT_LT(mean, 1.0);
   EXPECT_LT(differing, pixels / 50);
   EXPECT_LT(far_off, pixels / 2000);

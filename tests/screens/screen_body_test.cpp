@@ -8,11 +8,13 @@
 #include "screens/screen_app.hpp"
 #include "screens/screen_fixtures.hpp"
 #include "screens/ui/accessibility.hpp"
+#include "screens/ui/action_footer.hpp"
 #include "screens/ui/badge.hpp"
 #include "screens/ui/conflict_screens.hpp"
 #include "screens/ui/stage_card.hpp"
 #include "support/files.hpp"
 #include "support/game_fixture.hpp"
+#include "support/pack_builder.hpp"
 
 namespace kdx {
 namespace {
@@ -254,6 +256,35 @@ TEST_F(ScreenBodyWithGame, RollBackIsRefusedWhileTheGameRuns) {
   test::activate_button(context, app, "ROLL BACK TO CLEAN STATE");
   ASSERT_TRUE(app.state.status_notice);
   EXPECT_TRUE(app.state.status_notice->starts_with("Roll back failed: ")) << *app.state.status_notice;
+}
+
+TEST_F(ScreenBodyWithGame, RecheckSpaceMeasuresAgainAndShowsThePreviewAnew) {
+  test::TempDir packs;
+  const std::filesystem::path pack_path = packs.path() / "s.kdxstage";
+  test::test_pack("r", "s").write(pack_path);
+  std::uint64_t free_bytes = 10;
+  app.services.install.free_space = [&](const std::filesystem::path&) { return CoreResult<std::uint64_t>(free_bytes); };
+  app.prepare_pack_preview(pack_path);
+  ASSERT_TRUE(std::holds_alternative<Screen::ActionPreview>(app.state.screen));
+  const ActionPlan short_plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
+  ASSERT_LT(short_plan.bytes_free, short_plan.bytes_needed);
+  app.pack_queue = {"/packs/next.kdxstage"};
+
+  free_bytes = 5'000'000'000;
+  const auto footer_pass = [&] {
+    context.run_window_pass([&] { draw_action_footer(app, short_plan, footer_gates(app, short_plan)); });
+  };
+  footer_pass();
+  test::focus_item(context, test::window_item_id(context, "RECHECK SPACE"));
+  context.set_key_down(ImGuiKey_Space, true);
+  footer_pass();
+  context.set_key_down(ImGuiKey_Space, false);
+  footer_pass();
+  ASSERT_TRUE(std::holds_alternative<Screen::ActionPreview>(app.state.screen)) << "the preview came back";
+  const ActionPlan& plan = std::get<Screen::ActionPreview>(app.state.screen).plan;
+  EXPECT_EQ(plan.stage_id, "s");
+  EXPECT_EQ(plan.bytes_free, free_bytes);
+  EXPECT_EQ(app.pack_queue, std::deque<std::filesystem::path>{"/packs/next.kdxstage"}) << "the queue stays as it was";
 }
 
 }  // namespace

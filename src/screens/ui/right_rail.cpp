@@ -119,8 +119,7 @@ void centre_next(float width) {
 }
 
 void centred_label(std::string_view text, const TextStyle& style) {
-  centre_next(measure_text(text, style).x);
-  draw_label(text, style);
+  draw_centred_label(text, style, ImGui::GetCursorScreenPos().x, ImGui::GetContentRegionAvail().x);
 }
 
 }  // namespace

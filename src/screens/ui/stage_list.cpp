@@ -56,12 +56,6 @@ void paint_drop_icon(ImDrawList& painter, ImVec2 c) {
 }
 
 // A label centred in the content width.
-void centred_label(std::string_view text, const TextStyle& style, float left, float width) {
-  const float text_width = std::min(measure_text(text, style).x, width);
-  ImGui::SetCursorScreenPos(ImVec2(ImFloor(left + (width - text_width) * 0.5f), ImGui::GetCursorScreenPos().y));
-  draw_label(text, style, width);
-}
-
 void draw_empty_state_buttons(ManagerApp& app, float left, float width) {
   const float lead = std::round(std::max((width - 340.0f) / 2.0f, 0.0f) * 32.0f) / 32.0f;
   const bool can_add = !app.state.game_running && !app.job_running();
@@ -143,9 +137,9 @@ void draw_empty_state_frame(float height, ManagerApp& app) {
   ImGui::Dummy(ImVec2(44.0f, 44.0f));
   paint_drop_icon(*ImGui::GetWindowDrawList(), icon_at + ImVec2(22.0f, 22.0f));
   add_space(14.0f);
-  centred_label("NO CUSTOM STAGES INSTALLED", {FontFamily::ArchivoBlack, 20.0f, COLOR_TEXT_STRONG}, origin.x, width);
+  draw_centred_label("NO CUSTOM STAGES INSTALLED", {FontFamily::ArchivoBlack, 20.0f, COLOR_TEXT_STRONG}, origin.x, width);
   add_space(6.0f);
-  centred_label("Drop a .kdxstage file anywhere in this window, or choose one from your computer.",
+  draw_centred_label("Drop a .kdxstage file anywhere in this window, or choose one from your computer.",
                 {FontFamily::Proportional, 13.5f, COLOR_TEXT}, origin.x, width);
   add_space(20.0f);
   draw_empty_state_buttons(app, origin.x, width);

@@ -24,6 +24,9 @@ ImVec2 measure_text(std::string_view text, const TextStyle& style, float wrap_wi
 // from the cursor when that is positive.
 void draw_label(std::string_view text, const TextStyle& style, float wrap_width = 0.0f);
 
+// A label of `text` wrapped within `width` points from `left`, each line centred in that width.
+void draw_centred_label(std::string_view text, const TextStyle& style, float left, float width);
+
 // Moves the layout down by `points` on top of the item spacing between two elements.
 void add_space(float points);
 
