@@ -166,7 +166,9 @@ TEST_F(PackPreview, TitleAndLabelFollowTheInstalledBuildAndTheVerdict) {
         EXPECT_EQ(p.installed_version_short, "b3");
         EXPECT_EQ(p.installed_version_full, "b3-20261201-2015");
       }
-      if (c.migrates) EXPECT_EQ(p.files.front(), (PlanFile{"DELETE", "~mods\\zz_tellune_registry_P.pak", 6}));
+      if (c.migrates) {
+        EXPECT_EQ(p.files.front(), (PlanFile{"DELETE", "~mods\\zz_tellune_registry_P.pak", 6}));
+      }
     }
   }
 }
