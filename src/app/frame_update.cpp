@@ -21,7 +21,7 @@ std::optional<TextureHandle> upload_embedded_image(TextureUploader* uploader, st
   if (!uploader) return std::nullopt;
   auto image = decode_image_rgba(png);
   if (!image) return std::nullopt;
-  TextureHandle texture = uploader->upload(name, image->width, image->height, image->rgba, filter);
+  TextureHandle texture = uploader->upload(name, image->width, image->height, image->pixels, filter);
   if (texture.id == 0) return std::nullopt;
   return texture;
 }

@@ -9,22 +9,18 @@
 
 #include <tl/expected.hpp>
 
+#include "base/rgba_image.hpp"
+
 namespace kdx {
 
 // The longest side, in pixels, of an image that is decoded.
 inline constexpr std::uint32_t MAX_IMAGE_SIDE = 4096;
 
-// width * height * 4 bytes, rows top to bottom, straight (not premultiplied) alpha.
-struct RgbaImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-};
-
-// Decodes a PNG or a JPEG, told apart by their first bytes. Refused with a message: a side of 0 or
-// above MAX_IMAGE_SIDE (read from the header before any pixel buffer is allocated), data too
-// short to hold the pixels its header claims, data that ends early or that the decoder finds
-// damaged, and a JPEG of more scans than any encoder writes.
+// Decodes a PNG or a JPEG, told apart by their first bytes, into pixels of straight (not
+// premultiplied) alpha. Refused with a message: a side of 0 or above MAX_IMAGE_SIDE (read from the
+// header before any pixel buffer is allocated), data too short to hold the pixels its header
+// claims, data that ends early or that the decoder finds damaged, and a JPEG of more scans than
+// any encoder writes.
 tl::expected<RgbaImage, std::string> decode_image_rgba(std::span<const std::uint8_t> bytes);
 
 }  // namespace kdx

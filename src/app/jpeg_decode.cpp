@@ -139,8 +139,8 @@ tl::expected<RgbaImage, std::string> decode_jpeg_rgba(std::span<const std::uint8
   image.width = info.output_width;
   image.height = info.output_height;
   const std::size_t row_bytes = std::size_t{image.width} * 4;
-  image.rgba.resize(row_bytes * image.height);
-  if (!read_jpeg_rows(decode, image.rgba.data(), row_bytes)) return failure(*decode);
+  image.pixels.resize(row_bytes * image.height);
+  if (!read_jpeg_rows(decode, image.pixels.data(), row_bytes)) return failure(*decode);
   return image;
 }
 

@@ -159,9 +159,9 @@ tl::expected<RgbaImage, std::string> decode_png_rgba(std::span<const std::uint8_
   image.width = layout.width;
   image.height = layout.height;
   const std::size_t row_bytes = std::size_t{layout.width} * 4;
-  image.rgba.resize(row_bytes * layout.height);
+  image.pixels.resize(row_bytes * layout.height);
   std::vector<png_bytep> rows(layout.height);
-  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = image.rgba.data() + y * row_bytes;
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = image.pixels.data() + y * row_bytes;
   if (!read_png_image(decoder.png(), rows.data())) return damaged(source);
   return image;
 }

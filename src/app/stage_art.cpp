@@ -13,7 +13,7 @@ std::optional<TextureHandle> ManagerApp::load_stage_art_texture(std::string_view
   auto decoded = decode_image_rgba(image.span());
   if (!decoded) return std::nullopt;
   TextureHandle texture = services.textures->upload(fmt::format("kdx_contact_sheet_{}", key), decoded->width,
-                                                    decoded->height, decoded->rgba, TextureFilter::Linear);
+                                                    decoded->height, decoded->pixels, TextureFilter::Linear);
   if (texture.id == 0) return std::nullopt;
   art_textures.emplace(std::move(cache_key), texture);
   return texture;

@@ -36,7 +36,7 @@ ImageBytes flat_blocks(std::initializer_list<std::initializer_list<std::uint8_t>
 
 // The RGBA pixel at (x, y).
 std::vector<int> pixel_at(const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
-  auto at = image.rgba.begin() + (std::size_t{y} * image.width + x) * 4;
+  auto at = image.pixels.begin() + (std::size_t{y} * image.width + x) * 4;
   return {at[0], at[1], at[2], at[3]};
 }
 
@@ -78,7 +78,7 @@ TEST(ImageDecode, EveryPngFormGivesExactStraightRgba) {
     ASSERT_TRUE(image) << c.name << ": " << image.error();
     EXPECT_EQ(image->width, c.header.width) << c.name;
     EXPECT_EQ(image->height, c.header.height) << c.name;
-    EXPECT_EQ(image->rgba, c.expected) << c.name;
+    EXPECT_EQ(image->pixels, c.expected) << c.name;
   }
 }
 
@@ -87,7 +87,7 @@ TEST(ImageDecode, AnInterlacedPngOfEverySevenPassesComesOutInPlace) {
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4);
   auto image = decode_image_rgba(test::png_file({13, 11, 8, RGBA, 1}, test::unfiltered_rows(13, 11, 4, pixels, true)));
   ASSERT_TRUE(image) << image.error();
-  EXPECT_EQ(image->rgba, pixels);
+  EXPECT_EQ(image->pixels, pixels);
 }
 
 TEST(ImageDecode, JpegGreyIsExactAndColourKeepsItsChannels) {

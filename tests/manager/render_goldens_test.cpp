@@ -6,8 +6,8 @@
 
 #include <map>
 
+#include "app/image_decode.hpp"
 #include "manager/render_states.hpp"
-#include "png_pixels.hpp"
 #include "screens/ui/colors.hpp"
 #include "screens/ui/window.hpp"
 #include "support/files.hpp"
@@ -34,9 +34,10 @@ const std::map<std::string, std::string>& rendered_files() {
   return files;
 }
 
+// The pixels of a PNG file's bytes; an empty image when they do not decode.
 RgbaImage decode(const std::string& png) {
-  test::PngPixels pixels = test::decode_png_pixels(png);
-  return {pixels.width, pixels.height, std::move(pixels.rgba)};
+  auto image = decode_image_rgba({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+  return image ? std::move(*image) : RgbaImage{};
 }
 
 std::size_t count_pixels(const RgbaImage& image, Pixel colour) {

@@ -25,7 +25,7 @@ class CurrentContext {
 }  // namespace
 
 HeadlessContext::HeadlessContext(std::uint32_t width, std::uint32_t height, ImFontAtlas* shared_atlas)
-    : width_(std::min(width, MAX_IMAGE_SIDE)), height_(std::min(height, MAX_IMAGE_SIDE)) {
+    : width_(std::min(width, MAX_RENDER_SIDE)), height_(std::min(height, MAX_RENDER_SIDE)) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext(shared_atlas);
   ImGuiIO& io = context_->IO;

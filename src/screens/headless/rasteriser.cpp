@@ -236,16 +236,11 @@ void draw_command(Canvas& canvas, const ImDrawList& list, const ImDrawCmd& comma
 
 }  // namespace
 
-std::array<std::uint8_t, 4> RgbaImage::pixel(std::uint32_t x, std::uint32_t y) const {
-  const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 4;
-  return {pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]};
-}
-
 RgbaImage rasterise_draw_data(const ImDrawData& draw_data, const RasterTextureTable& textures, std::uint32_t width,
                               std::uint32_t height) {
   RgbaImage image;
-  image.width = std::min(width, MAX_IMAGE_SIDE);
-  image.height = std::min(height, MAX_IMAGE_SIDE);
+  image.width = std::min(width, MAX_RENDER_SIDE);
+  image.height = std::min(height, MAX_RENDER_SIDE);
   const std::size_t pixel_count = static_cast<std::size_t>(image.width) * image.height;
   image.pixels.resize(pixel_count * 4);
   for (std::size_t i = 0; i < pixel_count; ++i)
