@@ -71,7 +71,7 @@ CoreResult<std::vector<InstalledStageRecord>> InstallManager::load_installed_rec
   for (; !ec && listing != std::filesystem::directory_iterator(); listing.increment(ec)) {
     const auto& path = listing->path();
     if (!is_record_name(path)) continue;
-    auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path).map_error(as_core));
+    auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path, kRecordMaxBytes).map_error(as_core));
     records.push_back(KDX_TRY(parse_installed_stage_record(bytes)));
   }
   if (ec) return tl::unexpected(CoreError::io(ec));

@@ -30,6 +30,10 @@ struct InstalledStageRecord {
   bool operator==(const InstalledStageRecord&) const = default;
 };
 
+// The largest record file that is read: far above any record an install writes (a manifest of at
+// most 256 KiB, a menu card and the names of a stage's files).
+inline constexpr std::uint64_t kRecordMaxBytes = 16777216;
+
 // Reads one record file: members in any order, "manifest", "menu_card" and "mod_files" required,
 // "signature_status" unsigned and "channel" release when missing, "menu_art_approval" optional.
 // Every failure is CoreError::Json.

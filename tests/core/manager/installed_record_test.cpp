@@ -172,6 +172,16 @@ TEST(LoadInstalledRecords, OneBadEntryFailsTheWholeLoad) {
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().kind, CoreError::Kind::Json);
   }
+  {
+    // A damaged record far larger than any install writes is refused before it is read whole.
+    test::GameFolders g;
+    store(g.manager.cards_dir() / "alpha.json", record_of("alpha"));
+    write_text_file(g.manager.cards_dir() / "huge.json", "{");
+    std::filesystem::resize_file(g.manager.cards_dir() / "huge.json", kRecordMaxBytes + 1);
+    auto loaded = g.manager.load_installed_records();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().kind, CoreError::Kind::Io);
+  }
 }
 
 }  // namespace
