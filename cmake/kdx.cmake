@@ -1,6 +1,18 @@
-# A subsystem library holds every source file of its folder under src/.
+# Keeps in the list `var` the sources of the system being built for: a file named *_windows.* holds
+# the Windows form of an operating-system primitive, *_posix.* and *_linux.* the Linux one.
+function(kdx_keep_platform_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_(posix|linux)(_test)?\\.(c|cpp)$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_windows(_test)?\\.(c|cpp)$")
+  endif()
+  set(${var} ${${var}} PARENT_SCOPE)
+endfunction()
+
+# A subsystem library holds every source file of its folder under src/ meant for this system.
 function(kdx_library name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
+  kdx_keep_platform_sources(sources)
   if(NOT sources)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")
