@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # libicu-dev only for the test that checks the lower-case table against ICU
   libssl-dev openssl libsodium-dev libicu-dev libzip-dev libminizip-dev libdeflate-dev zlib1g-dev
   libcurl4-openssl-dev libfmt-dev libexpected-dev
   libpng-dev libjpeg62-turbo-dev libimgui-dev libglfw3-dev libgl-dev
