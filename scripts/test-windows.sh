@@ -39,6 +39,9 @@ finish() {
 trap finish EXIT
 
 wineboot --init >"$logs/wineboot.log" 2>&1
+# A crashing program ends at once instead of waiting in wine's debugger.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+  >>"$logs/wineboot.log" 2>&1
 wineserver -w
 
 # A virtual X display for the window test: wine's window and OpenGL drivers draw through it.
@@ -63,7 +66,8 @@ for exe in "$build"/tests/*_tests.exe; do
   name=$(basename "$exe" .exe)
   echo "windows: $name"
   rc=0
-  wine "$exe" --gtest_output="xml:$(winepath -w "$logs/$name.xml" 2>/dev/null)" >"$logs/$name.out" 2>&1 || rc=$?
+  timeout 1500 wine "$exe" --gtest_output="xml:$(winepath -w "$logs/$name.xml" 2>/dev/null)" >"$logs/$name.out" 2>&1 ||
+    rc=$?
   wineserver -w
   passed=$(grep -aoE '^\[  PASSED  \] [0-9]+' "$logs/$name.out" | grep -oE '[0-9]+$' || echo 0)
   failures=$(grep -acE '^\[  FAILED  \] [^0-9]' "$logs/$name.out" || true)
