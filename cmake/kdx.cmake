@@ -1,6 +1,18 @@
-# A subsystem library holds every source file of its folder under src/.
+# Keeps in the list `var` the sources of the system being built: a file named *_posix.cpp,
+# *_linux.cpp or *_openssl.cpp holds the Linux side of an interface, *_windows.cpp the Windows side.
+function(kdx_select_platform_sources var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_(posix|linux|openssl)(_test)?\\.cpp$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_windows(_test)?\\.cpp$")
+  endif()
+  set(${var} "${${var}}" PARENT_SCOPE)
+endfunction()
+
+# A subsystem library holds every source file of its folder under src/ that serves this system.
 function(kdx_library name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
+  kdx_select_platform_sources(sources)
   if(NOT sources)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/src")

@@ -9,6 +9,9 @@ packages=(
   libcurl4-openssl-dev libfmt-dev libexpected-dev
   libpng-dev libjpeg62-turbo-dev libimgui-dev libglfw3-dev libgl-dev
   xvfb xauth libgl1-mesa-dri
+  # The Windows build (scripts/windows-deps.sh, scripts/test-windows.sh): the cross compiler, the
+  # tools that build its libraries from Debian's source packages, and wine to run the tests.
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev autoconf automake libtool wine wine64 python3
 )
 missing=()
 for p in "${packages[@]}"; do

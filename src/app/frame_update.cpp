@@ -4,7 +4,7 @@
 #include "app/catalog_rows.hpp"
 #include "app/image_decode.hpp"
 #include "app/state/manager_app.hpp"
-#include "base/text.hpp"
+#include "base/path_text.hpp"
 #include "core/trust/catalog_data.hpp"
 
 namespace kdx {
@@ -158,7 +158,7 @@ void apply_keys(ManagerApp& app, const FrameKeys& keys) {
 
 AboutTexts about_texts(const ManagerApp& app) {
   if (app.render_only) return {"%APPDATA%\\Kestrelon\\settings.json", "%APPDATA%\\Kestrelon\\logs"};
-  return {utf8_lossy(settings_path(app.services.data_dir).string()), utf8_lossy(logs_dir(app.services.data_dir).string())};
+  return {path_display_text(settings_path(app.services.data_dir)), path_display_text(logs_dir(app.services.data_dir))};
 }
 
 void draw_frame(ManagerApp& app, FrameDrawer& drawer) {

@@ -6,6 +6,7 @@
 #include "app/state/manager_app.hpp"
 #include "app/state/surface_label.hpp"
 #include "app/version_text.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/manager/mods_scan.hpp"
 #include "core/manager/stage_operations.hpp"
@@ -19,7 +20,7 @@ namespace {
 // The declared size of the manifest file that lands in ~mods under the name of `target`; 0 when
 // none does (the merged registry's files).
 std::uint64_t declared_size(const StageManifest& manifest, const std::filesystem::path& target) {
-  const std::string name = target.filename().string();
+  const std::string name = path_to_utf8(target.filename());
   for (const auto& entry : manifest.files) {
     std::string_view path = entry.path;
     auto slash = path.rfind('/');
@@ -149,7 +150,7 @@ void ManagerApp::show_legacy_conflict(std::optional<std::filesystem::path> pendi
   std::vector<std::string> names;
   if (auto scan = scan_mods_folder(*state.mods_dir)) {
     for (const auto& path : scan->legacy_files) {
-      std::string name = path.filename().string();
+      std::string name = path_to_utf8(path.filename());
       if (!name.empty() && is_valid_utf8(name)) names.push_back(std::move(name));
     }
   }

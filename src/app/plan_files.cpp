@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -13,7 +14,7 @@ std::uint64_t size_on_disk(const std::filesystem::path& path) {
 }
 
 std::string mods_display_path(const std::filesystem::path& path) {
-  std::string name = path.filename().string();
+  std::string name = path_to_utf8(path.filename());
   if (!is_valid_utf8(name)) name.clear();
   return "~mods\\" + name;
 }

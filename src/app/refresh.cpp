@@ -6,7 +6,7 @@
 #include "app/state/manager_app.hpp"
 #include "app/state/paths.hpp"
 #include "app/state/selections.hpp"
-#include "base/text.hpp"
+#include "base/path_text.hpp"
 #include "core/manager/disk_space.hpp"
 #include "core/manager/recovery.hpp"
 
@@ -48,7 +48,7 @@ std::optional<Screen::JournalRecovery> pending_journal_screen(const InstallManag
         "unknown", "Unknown", "Unreadable",
         fmt::format("The journal of an interrupted operation cannot be read ({}). No operation can start while {} "
                     "exists; restore or remove that file to go on.",
-                    record.error().message(), utf8_lossy(path.string()))};
+                    record.error().message(), path_display_text(path))};
   }
   return Screen::JournalRecovery{record->stage_id, std::string(journal_operation_text(record->operation)),
                                  std::string(journal_state_text(record->state)), std::string(kInterruptedText)};
@@ -87,7 +87,7 @@ void ManagerApp::refresh() {
   state.game_build.reset();
   if (located && paths_equal(located->game_root, *root)) state.game_build = located->build_id;
   state.free_space = services.install.free_space(manager.mods_dir).value_or(0);
-  if (auto volume = disk_volume_root(manager.mods_dir)) state.game_drive = utf8_lossy(volume->string());
+  if (auto volume = disk_volume_root(manager.mods_dir)) state.game_drive = path_display_text(*volume);
   if (!settings.game_root || !paths_equal(*settings.game_root, *root)) {
     settings.game_root = *root;
     persist_settings();

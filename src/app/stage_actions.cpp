@@ -4,7 +4,7 @@
 #include "app/plan_files.hpp"
 #include "app/stage_rows.hpp"
 #include "app/state/manager_app.hpp"
-#include "base/text.hpp"
+#include "base/path_text.hpp"
 #include "core/manager/stage_operations.hpp"
 
 namespace kdx {
@@ -72,7 +72,7 @@ void ManagerApp::locate_game_folder() {
   (void)std::filesystem::status(chosen->path / "acr" / "Content" / "Paks", ec);
   if (ec) {
     state.status_notice = fmt::format("Selected folder does not contain acr\\Content\\Paks: {}",
-                                      utf8_lossy(chosen->path.string()));
+                                      path_display_text(chosen->path));
     return;
   }
   settings.game_root = std::move(chosen->path);

@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "app/state/selections.hpp"
-#include "base/text.hpp"
+#include "base/path_text.hpp"
 #include "core/pack/entry_readers.hpp"
 
 namespace kdx {
 
 namespace {
-
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.string()); }
 
 // Appends `path` unless a path of the same key came before.
 void add_once(std::vector<std::filesystem::path>& packs, std::set<std::string>& seen, std::filesystem::path path) {
@@ -22,7 +20,7 @@ void add_once(std::vector<std::filesystem::path>& packs, std::set<std::string>& 
 std::string pack_path_key(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-  return path_text(ec ? path : resolved);
+  return path_display_text(ec ? path : resolved);
 }
 
 StartPacks collect_start_packs(std::span<const std::string> command_line,
@@ -32,12 +30,13 @@ StartPacks collect_start_packs(std::span<const std::string> command_line,
   for (std::size_t i = 1; i < command_line.size(); ++i) {
     const std::string& argument = command_line[i];
     if (!argument.empty() && argument.front() == '-') continue;
-    if (is_stage_pack_path(argument)) add_once(packs.argument_packs, seen, argument);
+    std::filesystem::path path = path_from_utf8(argument);
+    if (is_stage_pack_path(path)) add_once(packs.argument_packs, seen, std::move(path));
   }
   if (program_folder.empty()) return packs;
   auto found = collect_stage_pack_files(program_folder);
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return path_text(a.filename()) < path_text(b.filename());
+    return path_display_text(a.filename()) < path_display_text(b.filename());
   });
   for (auto& path : found) add_once(packs.folder_packs, seen, std::move(path));
   return packs;

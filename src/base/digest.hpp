@@ -16,7 +16,8 @@ namespace kdx {
 using Sha256Digest = std::array<std::uint8_t, 32>;
 using Md5Digest = std::array<std::uint8_t, 16>;
 
-// Running SHA-256 (OpenSSL, hardware-accelerated where the processor offers it).
+// Running SHA-256, by the system's own library: OpenSSL on Linux (hardware-accelerated where the
+// processor offers it), CNG on Windows.
 class Sha256 {
  public:
   Sha256();

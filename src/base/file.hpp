@@ -56,7 +56,9 @@ class OutputFile {
 
 // Flushes the data and metadata of a file written and closed before to the disk.
 tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path);
-// Flushes a folder's entries (new, renamed or deleted names) to the disk.
+// Flushes a folder's entries (new, renamed or deleted names) to the disk. Windows flushes a folder
+// only where the file system and the user's rights allow it; elsewhere its own metadata journal and
+// the write-through renames carry the entries, and the call succeeds for an existing folder.
 tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder);
 // Flushes the folder that holds `path`.
 tl::expected<void, std::error_code> sync_parent_folder(const std::filesystem::path& path);
@@ -68,5 +70,12 @@ tl::expected<std::vector<std::uint8_t>, std::error_code> read_file_bytes_limited
 
 // Renames `from` to `to`, failing with file_exists when `to` already exists.
 tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to`, replacing a file at `to` in one step; on Windows the rename is on the disk
+// when the call returns.
+tl::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether `path` itself (not what it leads to) is a link: a symbolic link, or on Windows any reparse
+// point, junctions included, which the standard library does not report there.
+tl::expected<bool, std::error_code> is_link(const std::filesystem::path& path);
 
 }  // namespace kdx

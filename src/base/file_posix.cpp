@@ -157,4 +157,15 @@ tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::pat
   return {};
 }
 
+tl::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return tl::unexpected(last_error());
+  return {};
+}
+
+tl::expected<bool, std::error_code> is_link(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return tl::unexpected(last_error());
+  return S_ISLNK(st.st_mode);
+}
+
 }  // namespace kdx

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -14,9 +15,9 @@ namespace {
 std::atomic<std::uint64_t> stamp_counter{1};
 
 std::filesystem::path sibling_path(const std::filesystem::path& target, const char* marker) {
-  std::string name = target.filename().string();
+  std::string name = path_to_utf8(target.filename());
   if (name.empty() || name == ".." || name == "." || !is_valid_utf8(name)) name = "file";
-  return target.parent_path() / (name + marker + unique_stamp());
+  return target.parent_path() / path_from_utf8(name + marker + unique_stamp());
 }
 
 }  // namespace

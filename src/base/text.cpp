@@ -114,12 +114,37 @@ void append_utf16(std::vector<std::uint16_t>& out, char32_t cp) {
   out.insert(out.end(), units, units + count);
 }
 
-std::vector<std::uint16_t> utf8_to_utf16_units(std::string_view text) {
+namespace {
+
+// The three-byte form of a lone surrogate (ED A0..BF 80..BF), which only the generalized form of
+// UTF-8 allows; 0 when the bytes at `pos` are not one.
+std::uint16_t surrogate_form_at(std::string_view text, std::size_t pos) {
+  if (pos + 2 >= text.size() || static_cast<unsigned char>(text[pos]) != 0xED) return 0;
+  auto b1 = static_cast<unsigned char>(text[pos + 1]);
+  auto b2 = static_cast<unsigned char>(text[pos + 2]);
+  if (b1 < 0xA0 || b1 > 0xBF || b2 < 0x80 || b2 > 0xBF) return 0;
+  return static_cast<std::uint16_t>(0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+}
+
+std::vector<std::uint16_t> to_utf16_units(std::string_view text, bool keep_surrogate_forms) {
   std::vector<std::uint16_t> out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) append_utf16(out, next_code_point(text, pos));
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (std::uint16_t surrogate = keep_surrogate_forms ? surrogate_form_at(text, pos) : 0) {
+      out.push_back(surrogate);
+      pos += 3;
+    } else {
+      append_utf16(out, next_code_point(text, pos));
+    }
+  }
   return out;
 }
+
+}  // namespace
+
+std::vector<std::uint16_t> utf8_to_utf16_units(std::string_view text) { return to_utf16_units(text, false); }
+
+std::vector<std::uint16_t> wtf8_to_utf16_units(std::string_view text) { return to_utf16_units(text, true); }
 
 std::string latin1_to_utf8(std::string_view bytes) {
   std::string out;
@@ -161,13 +186,17 @@ char32_t next_code_point(std::string_view text, std::size_t& pos) {
   return cp;
 }
 
-void utf16_units_to_string(std::span<const std::uint16_t> units, std::string& out) {
+namespace {
+
+// Appends the text of UTF-16 units; an unpaired surrogate becomes U+FFFD, or keeps its own
+// three-byte form when `keep_unpaired` is set.
+void append_utf16_text(std::span<const std::uint16_t> units, std::string& out, bool keep_unpaired) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     std::uint16_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
       append_utf8(out, 0x10000 + ((static_cast<char32_t>(u - 0xD800) << 10) | (units[i + 1] - 0xDC00)));
       ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
+    } else if (u >= 0xD800 && u <= 0xDFFF && !keep_unpaired) {
       append_utf8(out, 0xFFFD);
     } else {
       append_utf8(out, u);
@@ -175,9 +204,21 @@ void utf16_units_to_string(std::span<const std::uint16_t> units, std::string& ou
   }
 }
 
+}  // namespace
+
+void utf16_units_to_string(std::span<const std::uint16_t> units, std::string& out) {
+  append_utf16_text(units, out, false);
+}
+
 std::string utf16_units_to_string(std::span<const std::uint16_t> units) {
   std::string out;
   utf16_units_to_string(units, out);
+  return out;
+}
+
+std::string utf16_units_to_wtf8(std::span<const std::uint16_t> units) {
+  std::string out;
+  append_utf16_text(units, out, true);
   return out;
 }
 

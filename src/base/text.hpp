@@ -31,6 +31,15 @@ void append_utf16(std::vector<std::uint16_t>& out, char32_t code_point);
 // The UTF-16 code units of a UTF-8 text; each invalid sequence becomes U+FFFD.
 std::vector<std::uint16_t> utf8_to_utf16_units(std::string_view text);
 
+// UTF-16 units that need not be well formed (a Windows file name may hold an unpaired surrogate)
+// as bytes that give the same units back: UTF-8, except that an unpaired surrogate keeps its own
+// three-byte form (the generalized UTF-8 known as WTF-8). The bytes are valid UTF-8 exactly when
+// the units are valid UTF-16.
+std::string utf16_units_to_wtf8(std::span<const std::uint16_t> units);
+// The inverse: a three-byte surrogate form gives that surrogate; every other invalid sequence
+// becomes U+FFFD.
+std::vector<std::uint16_t> wtf8_to_utf16_units(std::string_view text);
+
 // The text of ISO-8859-1 bytes: each byte is the character with that code.
 std::string latin1_to_utf8(std::string_view bytes);
 

@@ -1,6 +1,7 @@
 #include "core/atomic_file.hpp"
 
 #include "base/digest.hpp"
+#include "base/path_text.hpp"
 #include "base/sibling.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
@@ -62,7 +63,7 @@ CoreResult<std::filesystem::path> write_verified_sibling(FileOps& ops, const std
   auto back = KDX_TRY(hash_file_sha256(ops, temp));
   if (back.size != bytes.size() || back.sha256 != expected_sha256) {
     remove_quietly(ops, temp);
-    return tl::unexpected(CoreError::integrity_mismatch(temp.string(), expected_sha256, back.sha256));
+    return tl::unexpected(CoreError::integrity_mismatch(path_to_utf8(temp), expected_sha256, back.sha256));
   }
   return temp;
 }
@@ -102,7 +103,7 @@ CoreResult<std::string> copy_verified(FileOps& ops, const std::filesystem::path&
   if (back.size == copied.size && expected.size() == back.sha256.size() && digest_eq_ignore_ascii_case(expected, back.sha256))
     return back.sha256;
   remove_quietly(ops, target);
-  return tl::unexpected(CoreError::integrity_mismatch(target.string(), expected, back.sha256));
+  return tl::unexpected(CoreError::integrity_mismatch(path_to_utf8(target), expected, back.sha256));
 }
 
 CoreResult<std::string> copy_verified(const std::filesystem::path& source, const std::filesystem::path& target,

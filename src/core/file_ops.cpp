@@ -89,9 +89,7 @@ tl::expected<void, std::error_code> FileOps::create_folders(const std::filesyste
 tl::expected<void, std::error_code> FileOps::rename(const std::filesystem::path& from,
                                                     const std::filesystem::path& to) {
   KDX_TRY(check(FileOpKind::Rename, from, to));
-  std::error_code ec;
-  std::filesystem::rename(from, to, ec);
-  return from_error_code(ec);
+  return rename_replacing(from, to);
 }
 
 tl::expected<void, std::error_code> FileOps::rename_no_replace(const std::filesystem::path& from,

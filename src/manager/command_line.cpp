@@ -1,4 +1,5 @@
 #include "manager/command_line.hpp"
+#include "base/path_text.hpp"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ ProgramMode choose_program_mode(std::span<const std::string> args) {
   if (render == args.end()) return WindowMode{};
   auto folder = std::next(render);
   return RenderStatesMode{folder == args.end() ? std::filesystem::path(DEFAULT_RENDER_FOLDER)
-                                               : std::filesystem::path(*folder)};
+                                               : path_from_utf8(*folder)};
 }
 
 }  // namespace kdx

@@ -1,4 +1,5 @@
 #include "manager/program_modes.hpp"
+#include "base/path_text.hpp"
 
 #include <fmt/format.h>
 
@@ -30,7 +31,7 @@ int run_render_states_mode(const IntegrityCheck& check, const RenderRun& run, co
     fmt::print(err, "RENDER ERROR: {}\n", written.error());
     return 1;
   }
-  for (const auto& path : *written) fmt::print(out, "{}\n", path.string());
+  for (const auto& path : *written) fmt::print(out, "{}\n", path_to_utf8(path));
   return 0;
 }
 

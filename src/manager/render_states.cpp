@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "manager/render_fixtures.hpp"
 #include "manager/render_state_image.hpp"
 #include "screens/headless/png_writer.hpp"
@@ -31,7 +32,7 @@ constexpr std::array<ExtraSizes, 3> kExtraSizes{{
 
 tl::expected<void, std::string> write_image(const std::filesystem::path& path, const RgbaImage& image) {
   auto written = write_png_file(path, image);
-  if (!written) return tl::unexpected(fmt::format("could not write {}: {}", path.string(), written.error()));
+  if (!written) return tl::unexpected(fmt::format("could not write {}: {}", path_to_utf8(path), written.error()));
   return {};
 }
 
@@ -47,7 +48,7 @@ tl::expected<std::vector<std::filesystem::path>, std::string> run_render_states(
                                                                                 const StateRenderer& render) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return tl::unexpected(fmt::format("could not create the folder {}: {}", folder.string(), error.message()));
+  if (error) return tl::unexpected(fmt::format("could not create the folder {}: {}", path_to_utf8(folder), error.message()));
 
   std::vector<std::filesystem::path> written;
   for (auto& fixture : build_render_fixtures()) {

@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "manager/gl_textures.hpp"
 #include "manager/window_icon.hpp"
 #include "screens/headless/rasteriser.hpp"
@@ -111,7 +112,7 @@ FrameInput& input_of(GLFWwindow* window) { return *static_cast<FrameInput*>(glfw
 
 void on_drop(GLFWwindow* window, int count, const char** paths) {
   auto& input = input_of(window);
-  for (int i = 0; i < count; ++i) input.dropped.push_back(DroppedFile{std::filesystem::path(paths[i])});
+  for (int i = 0; i < count; ++i) input.dropped.push_back(DroppedFile{path_from_utf8(paths[i])});  // GLFW names files in UTF-8
 }
 
 // Takes the four command keys for the application; every other key goes to the GUI.

@@ -1,7 +1,6 @@
 #include "platform/data_dir.hpp"
 
-#include <cstdlib>
-
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -14,7 +13,7 @@ std::optional<std::filesystem::path> folder_from(const EnvironmentLookup& enviro
                                                  bool absolute_only) {
   auto value = environment(name);
   if (!value || value->empty() || !is_valid_utf8(*value)) return std::nullopt;
-  std::filesystem::path folder(*value);
+  std::filesystem::path folder = path_from_utf8(*value);
   if (absolute_only && !folder.is_absolute()) return std::nullopt;
   return folder;
 }
@@ -26,14 +25,6 @@ std::filesystem::path app_data_dir_from(const EnvironmentLookup& environment) {
   if (auto xdg = folder_from(environment, "XDG_DATA_HOME", true)) return *xdg / "Kestrelon";
   if (auto home = folder_from(environment, "HOME", true)) return *home / ".local" / "share" / "Kestrelon";
   return "Kestrelon_state";
-}
-
-std::filesystem::path app_data_dir() {
-  return app_data_dir_from([](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  });
 }
 
 }  // namespace kdx

@@ -1,22 +1,19 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
+
+#include "platform/environment.hpp"
 
 namespace kdx {
 
-// Looks up one environment variable; none when it is not set.
-using EnvironmentLookup = std::function<std::optional<std::string>(std::string_view name)>;
-
 // The application data folder as the given environment places it: "Kestrelon" inside the user's
-// data folder, or the relative folder "Kestrelon_state" when the environment names none.
-// Nothing is created.
+// data folder, or the relative folder "Kestrelon_state" when the environment names none. The
+// user's data folder is APPDATA when set (on Linux too, for parity and tests), else on Linux
+// $XDG_DATA_HOME or ~/.local/share. Nothing is created.
 std::filesystem::path app_data_dir_from(const EnvironmentLookup& environment);
 
-// The application data folder of this process's environment.
+// The application data folder of this process's environment. On Windows only APPDATA counts:
+// the HOME and XDG variables that POSIX shells set there name no folder of Windows' own.
 std::filesystem::path app_data_dir();
 
 }  // namespace kdx

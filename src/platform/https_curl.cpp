@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/path_text.hpp"
 #include "platform/https.hpp"
 
 namespace kdx {
@@ -119,7 +120,9 @@ bool configure(CURL* curl, const std::string& url, const HttpsOptions& options, 
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_XFERINFOFUNCTION, on_progress);
   set(CURLOPT_XFERINFODATA, &transfer);
-  if (!options.ca_file.empty()) set(CURLOPT_CAINFO, options.ca_file.c_str());
+  // libcurl takes file names as UTF-8 bytes (its Windows build widens them itself).
+  const std::string ca_file = path_to_utf8(options.ca_file);
+  if (!ca_file.empty()) set(CURLOPT_CAINFO, ca_file.c_str());
   if (resolve != nullptr) {
     set(CURLOPT_RESOLVE, resolve);
     set(CURLOPT_NOPROXY, "*");

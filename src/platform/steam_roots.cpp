@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
 
 std::string steam_root_key(const std::filesystem::path& path) {
-  std::string key = ascii_lowercase(utf8_lossy(path.native()));
+  std::string key = ascii_lowercase(path_display_text(path));
   std::replace(key.begin(), key.end(), '/', '\\');
   while (!key.empty() && key.back() == '\\') key.pop_back();
   return key;

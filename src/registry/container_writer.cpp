@@ -5,6 +5,7 @@
 
 #include "base/blake3.hpp"
 #include "base/file.hpp"
+#include "base/path_text.hpp"
 #include "base/try.hpp"
 #include "registry/name_hash.hpp"
 
@@ -249,7 +250,8 @@ RegistryResult<ContainerPaths> write_merged_container(const std::filesystem::pat
   std::filesystem::create_directories(folder, ec);
   if (ec) return tl::unexpected(RegistryError::io(ec));
   const std::string base(base_name);
-  ContainerPaths paths{folder / (base + ".utoc"), folder / (base + ".ucas"), folder / (base + ".pak")};
+  ContainerPaths paths{folder / path_from_utf8(base + ".utoc"), folder / path_from_utf8(base + ".ucas"),
+                       folder / path_from_utf8(base + ".pak")};
 
   const std::vector<ChunkMeta> metas = KDX_TRY(write_ucas(paths.ucas_path, chunks, layout));
   std::vector<std::pair<std::string, std::uint32_t>> files;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/allocation_failure.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "registry/iostore.hpp"
@@ -128,7 +129,7 @@ std::uint64_t merge_foreign_rows(const ZenPackage& foreign, DataTableExport& dat
 
 std::string foreign_pack_display_name(const std::filesystem::path& utoc_path) {
   const std::filesystem::path file_name = utoc_path.filename();
-  const std::string text = file_name.string();
+  const std::string text = path_to_utf8(file_name);
   if (text.empty() || text == "." || text == ".." || !is_valid_utf8(text)) return "foreign.utoc";
   return text;
 }

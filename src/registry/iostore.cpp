@@ -6,6 +6,7 @@
 
 #include "base/file.hpp"
 #include "base/hex.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "platform/oodle.hpp"
@@ -238,10 +239,10 @@ struct BlockPlace {
 BlockPlace place_of_block(const IoStoreContainer& c, std::uint64_t offset) {
   bool partitioned = c.partition_size != 0 && c.partition_size != kSinglePartition;
   if (!partitioned || offset < c.partition_size) return {c.ucas_path, offset};
-  std::string stem = c.ucas_path.stem().string();
+  std::string stem = path_to_utf8(c.ucas_path.stem());
   if (stem.empty() || !is_valid_utf8(stem)) stem = "pakchunk";
   std::uint64_t partition = offset / c.partition_size;
-  return {c.ucas_path.parent_path() / fmt::format("{}_s{}.ucas", stem, partition), offset % c.partition_size};
+  return {c.ucas_path.parent_path() / path_from_utf8(fmt::format("{}_s{}.ucas", stem, partition)), offset % c.partition_size};
 }
 
 RegistryResult<Bytes> read_stored_bytes(const BlockPlace& place, std::uint32_t size) {

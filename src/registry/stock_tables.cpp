@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "registry/unversioned.hpp"
@@ -76,7 +77,7 @@ ChunkId menu_table_chunk_id(const MenuTableSpec& spec) {
 }
 
 bool has_utoc_extension(const std::filesystem::path& path) {
-  const std::string extension = path.extension().string();  // with its dot, empty when there is none
+  const std::string extension = path_to_utf8(path.extension());  // with its dot, empty when there is none
   return extension.size() == 5 && is_valid_utf8(extension) && eq_ignore_ascii_case(extension.substr(1), "utoc");
 }
 
@@ -87,7 +88,7 @@ RegistryResult<std::filesystem::path> find_stock_container(const std::filesystem
 
   const auto not_found = [&] {
     return tl::unexpected(RegistryError::unsupported(
-        fmt::format("could not find stock pakchunk containing all 9 menu DataTables in {}", paks_folder.string())));
+        fmt::format("could not find stock pakchunk containing all 9 menu DataTables in {}", path_to_utf8(paks_folder))));
   };
   std::vector<std::filesystem::path> candidates;
   std::filesystem::directory_iterator it(paks_folder, ec);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "app/state/manager_app.hpp"
 #include "app/version_text.hpp"
@@ -219,10 +221,12 @@ TEST_F(PackPreview, RejectionsCarryTheCoresTextAndTamperedOnlyForSignatureOrRevo
 }
 
 TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {
+#ifndef _WIN32  // a Linux FIFO
   auto fifo = data() / "waiting.kdxstage";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   app.prepare_pack_preview(fifo);
   EXPECT_EQ(broken(), (Screen::BrokenPack{"waiting.kdxstage", "I/O error: not a regular file", false}));
+#endif
 
   auto folder = data() / "folder.kdxstage";
   std::filesystem::create_directories(folder);

@@ -104,9 +104,9 @@ TEST(Entry, RenderStatesWritesThirtyImagesWithoutADisplay) {
     EXPECT_EQ(run.err, "");
     const auto lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 30u) << run.out;
-    const std::string expected_folder = folder.value_or("screenshots");
-    EXPECT_EQ(lines.front(), expected_folder + "/01_first_start.png");
-    EXPECT_EQ(lines.back(), expected_folder + "/21_layout_long_title_860x580.png");
+    const std::filesystem::path expected_folder = folder.value_or("screenshots");
+    EXPECT_EQ(lines.front(), (expected_folder / "01_first_start.png").string());
+    EXPECT_EQ(lines.back(), (expected_folder / "21_layout_long_title_860x580.png").string());
     for (const auto& line : lines) EXPECT_TRUE(std::filesystem::is_regular_file(cwd / line)) << line;
   }
 }

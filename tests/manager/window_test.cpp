@@ -21,6 +21,39 @@
 #include "screens/ui/window.hpp"
 #include "support/xvfb.hpp"
 
+#ifdef _WIN32
+// Windows' opengl32 exports only OpenGL 1.1: the framebuffer functions come from the current context.
+#define KDX_GL3_FUNCTIONS(X)                                                                          \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                      \
+  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                                                      \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                                                \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                                        \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                      \
+  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                                                    \
+  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                                                    \
+  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)                                              \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)
+namespace kdx_gl3 {
+#define KDX_DECLARE(type, name) type name = nullptr;
+KDX_GL3_FUNCTIONS(KDX_DECLARE)
+#undef KDX_DECLARE
+void load() {
+#define KDX_LOAD(type, name) name = reinterpret_cast<type>(glfwGetProcAddress(#name));
+  KDX_GL3_FUNCTIONS(KDX_LOAD)
+#undef KDX_LOAD
+}
+}  // namespace kdx_gl3
+#define glGenFramebuffers kdx_gl3::glGenFramebuffers
+#define glBindFramebuffer kdx_gl3::glBindFramebuffer
+#define glDeleteFramebuffers kdx_gl3::glDeleteFramebuffers
+#define glCheckFramebufferStatus kdx_gl3::glCheckFramebufferStatus
+#define glFramebufferRenderbuffer kdx_gl3::glFramebufferRenderbuffer
+#define glGenRenderbuffers kdx_gl3::glGenRenderbuffers
+#define glBindRenderbuffer kdx_gl3::glBindRenderbuffer
+#define glDeleteRenderbuffers kdx_gl3::glDeleteRenderbuffers
+#define glRenderbufferStorage kdx_gl3::glRenderbufferStorage
+#endif
+
 namespace kdx {
 namespace {
 
@@ -99,6 +132,9 @@ class OffscreenGl {
     window_ = glfwCreateWindow(64, 64, "Kestrelon", nullptr, nullptr);
     if (!window_) return;
     glfwMakeContextCurrent(window_);
+#ifdef _WIN32
+    kdx_gl3::load();
+#endif
     glGenFramebuffers(1, &framebuffer_);
     glGenRenderbuffers(1, &colour_);
     glBindRenderbuffer(GL_RENDERBUFFER, colour_);

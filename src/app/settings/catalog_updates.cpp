@@ -5,6 +5,7 @@
 #include "app/settings/page_links.hpp"
 #include "app/settings/version_order.hpp"
 #include "app/settings/versions_catalog.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -73,10 +74,13 @@ std::optional<std::filesystem::path> override_catalog_path(const std::optional<s
   if (!versions_url) return std::nullopt;
   const std::string_view text = trim_white_space(*versions_url);
   if (text.empty() || text.starts_with("http://") || text.starts_with("https://")) return std::nullopt;
+  // Windows links name the drive after the third slash: "file:///C:/cat/v.json" is C:\cat\v.json.
+  if (text.starts_with("file:///") && std::filesystem::path::preferred_separator == '\\')
+    return path_from_utf8(text.substr(8)).make_preferred();
   // "file:///srv/v.json" names /srv/v.json and "file://v.json" the relative v.json: on this system
   // the link's own "/" separators are the path's.
-  if (text.starts_with("file://")) return std::filesystem::path(text.substr(7));
-  return std::filesystem::path(text);
+  if (text.starts_with("file://")) return path_from_utf8(text.substr(7));
+  return path_from_utf8(text);
 }
 
 std::map<std::string, StageUpdateInfo> load_catalog_updates(

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/file.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
@@ -42,7 +43,7 @@ std::string read_failure_text(const std::error_code& ec) {
 
 LoadedSettings defaults_with_notice(const std::filesystem::path& path, std::string_view reason) {
   return {AppSettings{},
-          fmt::format("Settings file {} was not used ({}); the default settings are in use.", path.string(), reason)};
+          fmt::format("Settings file {} was not used ({}); the default settings are in use.", path_to_utf8(path), reason)};
 }
 
 }  // namespace

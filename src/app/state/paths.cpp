@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/path_text.hpp"
+
 namespace kdx {
 
 namespace {
@@ -51,17 +53,11 @@ PathParts split_path(std::string_view text) {
   return parts;
 }
 
-// The path's text as UTF-8 bytes.
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
 }  // namespace
 
 bool paths_equal(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const std::string text_a = path_text(a);
-  const std::string text_b = path_text(b);
+  const std::string text_a = path_to_utf8(a);
+  const std::string text_b = path_to_utf8(b);
   if (text_a == text_b) return true;
   return split_path(text_a) == split_path(text_b);
 }

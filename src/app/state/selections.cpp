@@ -3,6 +3,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/manager/registry_naming.hpp"
 
@@ -52,9 +53,7 @@ std::vector<std::pair<std::string, std::string>> collect_stage_ids_and_builds(st
 bool is_stage_pack_path(const std::filesystem::path& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return false;
-  const std::u8string extension = path.extension().u8string();
-  return eq_ignore_ascii_case(std::string_view(reinterpret_cast<const char*>(extension.data()), extension.size()),
-                              ".kdxstage");
+  return eq_ignore_ascii_case(path_to_utf8(path.extension()), ".kdxstage");
 }
 
 std::vector<std::filesystem::path> collect_stage_pack_files(const std::filesystem::path& folder) {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/json/unexpected.hpp"
 
@@ -864,7 +865,7 @@ JsonStatus read_json_value(JsonReader& r, double& out) {
 
 JsonStatus read_json_value(JsonReader& r, std::filesystem::path& out) {
   const std::string text = KDX_TRY(r.read_string());
-  out = std::filesystem::path(std::u8string(text.begin(), text.end()));
+  out = path_from_utf8(text);
   return {};
 }
 

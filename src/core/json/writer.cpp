@@ -1,5 +1,6 @@
 #include "core/json/writer.hpp"
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/json/float_text.hpp"
 
@@ -149,8 +150,7 @@ void write_json_field_bool(JsonWriter& w, std::string_view key, bool value) {
 namespace {
 
 JsonResult<std::string> path_text(const std::filesystem::path& path) {
-  std::u8string bytes = path.u8string();
-  std::string text(bytes.begin(), bytes.end());
+  std::string text = path_to_utf8(path);
   if (!is_valid_utf8(text)) return tl::unexpected(JsonError{"path contains invalid UTF-8 characters", {}});
   return text;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/file.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/manager/metadata.hpp"
 #include "core/manager/vdf.hpp"
@@ -48,7 +49,7 @@ std::optional<GameInstall> game_in_library(const std::filesystem::path& library)
   if (!manifest || manifest->appid != kGameAppId || !is_plain_folder_name(manifest->installdir)) return std::nullopt;
   GameInstall game;
   game.library_dir = library;
-  game.game_root = library / "steamapps" / "common" / manifest->installdir;
+  game.game_root = library / "steamapps" / "common" / path_from_utf8(manifest->installdir);
   if (!metadata_readable(game.game_root)) return std::nullopt;
   game.mods_dir = game.game_root / "acr" / "Content" / "Paks" / "~mods";
   game.exe_path = game.game_root / "acr" / "Binaries" / "Win64" / "acr.exe";
@@ -76,7 +77,7 @@ std::optional<GameInstall> find_game_in_libraries(const std::vector<std::filesys
 std::vector<std::filesystem::path> library_paths_from_vdf(std::string_view text) {
   std::vector<std::filesystem::path> paths;
   for (auto& [key, value] : read_vdf_pairs(text))
-    if (eq_ignore_ascii_case(key, "path")) push_unique_library(paths, value);
+    if (eq_ignore_ascii_case(key, "path")) push_unique_library(paths, path_from_utf8(value));
   return paths;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "base/try.hpp"
 #include "core/identifier.hpp"
 
@@ -47,7 +48,7 @@ CoreResult<FileLock> InstallManager::lock_data_folder() const {
     return tl::unexpected(CoreError::journal(
         fmt::format("another Kestrelon instance is changing the game's files (the lock '{}' is held); wait until "
                     "it has finished, then try again",
-                    lock_path().string())));
+                    path_to_utf8(lock_path()))));
   return tl::unexpected(CoreError::io(lock.error()));
 }
 

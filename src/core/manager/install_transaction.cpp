@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/allocation_failure.hpp"
+#include "base/path_text.hpp"
 #include "base/sibling.hpp"
 #include "base/try.hpp"
 #include "core/atomic_file.hpp"
@@ -35,7 +36,7 @@ bool included(std::string_view stem, std::span<const std::string> included_stems
 CoreResult<void> refuse_foreign_registries(const ModsScan& scan, std::span<const std::string> included_stems) {
   for (const ForeignFile& file : scan.foreign_files) {
     if (!file.is_registry) continue;
-    auto stem = std::filesystem::path(file.file_name).stem().string();
+    auto stem = path_to_utf8(path_from_utf8(file.file_name).stem());
     if (stem.empty()) stem = file.file_name;
     if (included(stem, included_stems)) continue;
     return tl::unexpected(
@@ -104,7 +105,7 @@ CoreResult<CheckedInstall> check_install(const InstallManager& manager, const st
   KDX_TRY(refuse_foreign_registries(c.scan, included_stems));
   c.payload = payload_entries(manifest);
   auto names = payload_file_names(c.payload);
-  for (const auto& name : names) c.targets.push_back(manager.mods_dir / name);
+  for (const auto& name : names) c.targets.push_back(manager.mods_dir / path_from_utf8(name));
   c.legacy_files = KDX_TRY(legacy_files_to_migrate(unowned_legacy_files(c.scan, records), manifest, c.targets));
   std::vector<std::string> payload_paths;
   for (const auto* entry : c.payload) payload_paths.push_back(entry->path);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/digest.hpp"
+#include "base/path_text.hpp"
 #include "base/sibling.hpp"
 #include "base/try.hpp"
 #include "core/atomic_file.hpp"
@@ -19,7 +20,7 @@ auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
 
 CoreError existing_journal(const std::filesystem::path& journal_path) {
   return CoreError::journal(fmt::format(
-      "existing journal found at {}; run recover_journal() before starting a new transaction", journal_path.string()));
+      "existing journal found at {}; run recover_journal() before starting a new transaction", path_to_utf8(journal_path)));
 }
 
 std::uint64_t seconds_since_1970() {

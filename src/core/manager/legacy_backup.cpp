@@ -4,6 +4,7 @@
 
 #include "base/file.hpp"
 #include "base/sibling.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "core/atomic_file.hpp"
@@ -54,11 +55,11 @@ CoreResult<std::filesystem::path> verified_copy_beside(const std::filesystem::pa
 // the backups, the copy takes the free name, and only then is the source deleted.
 CoreResult<std::filesystem::path> move_to_backup(const std::filesystem::path& file, const std::filesystem::path& folder,
                                                  std::uint64_t seconds) {
-  std::string name = file.filename().native();
+  std::string name = path_to_utf8(file.filename());
   if (name.empty() || !is_valid_utf8(name)) name = "legacy_file";
   std::optional<std::filesystem::path> copy;
   for (int attempt = 0; attempt <= kMaxNumberedNames;) {
-    auto target = folder / backup_name(name, seconds, attempt);
+    auto target = folder / path_from_utf8(backup_name(name, seconds, attempt));
     auto moved = rename_no_replace(copy ? *copy : file, target);
     if (moved && !copy) return target;
     if (moved) {
@@ -80,7 +81,7 @@ CoreResult<std::filesystem::path> move_to_backup(const std::filesystem::path& fi
   }
   if (copy) remove_quietly(*copy);
   return tl::unexpected(CoreError::io_text(
-      fmt::format("no free backup name for '{}' in _legacy_backup", utf8_lossy(file.filename().native()))));
+      fmt::format("no free backup name for '{}' in _legacy_backup", path_display_text(file.filename()))));
 }
 
 }  // namespace

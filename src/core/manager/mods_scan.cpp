@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/file.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/manager/metadata.hpp"
 #include "core/manager/mods_names.hpp"
@@ -157,14 +158,16 @@ CoreResult<std::optional<ListedFile>> listed_file(const std::filesystem::directo
   std::error_code ec;
   auto own_status = entry.symlink_status(ec);
   if (ec) return tl::unexpected(CoreError::io(ec));
-  bool linked = std::filesystem::is_symlink(own_status);
+  auto link = is_link(entry.path());
+  if (!link) return tl::unexpected(CoreError::io(link.error()));
+  bool linked = *link;
   if (linked) {
     auto target = entry.status(ec);
     if (ec || !std::filesystem::is_regular_file(target)) return std::nullopt;
   } else if (!std::filesystem::is_regular_file(own_status)) {
     return std::nullopt;
   }
-  std::string name = utf8_lossy(entry.path().filename().native());
+  std::string name = path_display_text(entry.path().filename());
   std::string lower = ascii_lowercase(name);
   return ListedFile{entry.path(), std::move(name), std::move(lower), linked};
 }
@@ -189,7 +192,7 @@ std::vector<std::filesystem::path> unowned_legacy_files(const ModsScan& scan,
                                                         std::span<const InstalledStageRecord> records) {
   std::vector<std::filesystem::path> unowned;
   for (const auto& path : scan.legacy_files) {
-    auto name = path.filename().string();
+    auto name = path_to_utf8(path.filename());
     bool owned = std::any_of(records.begin(), records.end(), [&](const InstalledStageRecord& record) {
       return std::find(record.mod_files.begin(), record.mod_files.end(), name) != record.mod_files.end();
     });

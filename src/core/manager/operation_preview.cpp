@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -17,7 +18,7 @@ std::string_view last_component(std::string_view path) {
 }
 
 std::optional<std::string> lower_text(const std::filesystem::path& part) {
-  std::string text = part.string();
+  std::string text = path_to_utf8(part);
   if (!is_valid_utf8(text)) return std::nullopt;
   return ascii_lowercase(text);
 }
@@ -46,7 +47,7 @@ bool replaces_legacy_files(const StageManifest& manifest, std::span<const std::f
 std::vector<const ManifestFileEntry*> payload_entries(const StageManifest& manifest) {
   std::vector<const ManifestFileEntry*> entries;
   for (const auto& entry : manifest.files)
-    if (has_container_extension(std::filesystem::path(std::string(last_component(entry.path))))) entries.push_back(&entry);
+    if (has_container_extension(path_from_utf8(last_component(entry.path)))) entries.push_back(&entry);
   return entries;
 }
 

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "base/try.hpp"
 #include "core/atomic_file.hpp"
 #include "core/manager/stage_operations.hpp"
@@ -31,7 +32,7 @@ const InstalledStageRecord* find_record(std::span<const InstalledStageRecord> re
 }  // namespace
 
 CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& manager, std::string_view name) {
-  std::filesystem::path path(name);
+  std::filesystem::path path = path_from_utf8(name);
   bool plain = !name.empty() && name.find_first_of(std::string_view("/\\\0:", 4)) == std::string_view::npos &&
                name != "." && name != ".." && path.filename() == path;
   if (!plain || !has_container_extension(path))
@@ -74,7 +75,7 @@ CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager
   preview.bytes_needed = install_bytes_needed(payload);
   auto names = payload_file_names(payload);
   std::vector<std::filesystem::path> targets;
-  for (const auto& name : names) targets.push_back(manager.mods_dir / name);
+  for (const auto& name : names) targets.push_back(manager.mods_dir / path_from_utf8(name));
   for (const auto& target : targets) add_or_replace(preview, target);
   for (auto& path : container_file_paths(manager.mods_dir, kRegistryContainerName))
     add_or_replace(preview, std::move(path));

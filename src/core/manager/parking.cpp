@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "base/file.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "core/manager/install_manager.hpp"
@@ -16,7 +17,7 @@ constexpr std::string_view kParkedSuffix = ".kdx-off";
 
 // The name a file takes in the wanted state; none when it already has that state or has no UTF-8 name.
 std::optional<std::string> toggled_name(const std::filesystem::path& file, bool park) {
-  std::string name = file.filename().native();
+  std::string name = path_to_utf8(file.filename());
   if (name.empty() || !is_valid_utf8(name)) return std::nullopt;
   bool is_parked = ends_with_ignore_ascii_case(name, kParkedSuffix);
   if (park == is_parked) return std::nullopt;
@@ -38,12 +39,12 @@ CoreResult<std::vector<PathMove>> InstallManager::set_stage_parked(std::string_v
     if (!metadata_readable(file)) continue;
     auto name = toggled_name(file, parked);
     if (!name) continue;
-    auto target = mods_dir / *name;
+    auto target = mods_dir / path_from_utf8(*name);
     // An active and a parked copy of one file may lie side by side: neither may replace the other.
     auto renamed = rename_no_replace(file, target);
     if (!renamed && renamed.error() == std::errc::file_exists)
       return tl::unexpected(CoreError::io_text(fmt::format("cannot rename '{}' to '{}': a file of that name already exists",
-                                                           utf8_lossy(file.filename().native()), *name)));
+                                                           path_display_text(file.filename()), *name)));
     if (!renamed) return tl::unexpected(CoreError::io(renamed.error()));
     done.emplace_back(file, std::move(target));
   }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "base/try.hpp"
 #include "core/manager/journal.hpp"
 
@@ -30,8 +31,8 @@ bool all_digits(std::string_view text) {
 // "<target name><marker><digits>_<digits>" in the target's own folder.
 bool is_sibling_of(const std::filesystem::path& sibling, const std::filesystem::path& target, std::string_view marker) {
   if (sibling.parent_path().lexically_normal() != target.parent_path().lexically_normal()) return false;
-  std::string name = sibling.filename().string();
-  std::string prefix = target.filename().string() + std::string(marker);
+  std::string name = path_to_utf8(sibling.filename());
+  std::string prefix = path_to_utf8(target.filename()) + std::string(marker);
   if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
   std::string_view stamp = std::string_view(name).substr(prefix.size());
   auto underscore = stamp.find('_');
@@ -40,7 +41,7 @@ bool is_sibling_of(const std::filesystem::path& sibling, const std::filesystem::
 }
 
 CoreError refused(std::string_view what, const std::filesystem::path& path) {
-  return CoreError::journal(fmt::format("refusing to recover: the journal names {} '{}'", what, path.string()));
+  return CoreError::journal(fmt::format("refusing to recover: the journal names {} '{}'", what, path_to_utf8(path)));
 }
 
 // `folder` with its links resolved as far as it exists (itself when that fails).

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -54,7 +55,7 @@ std::string_view other_registry_container_name(std::string_view chosen) {
 
 std::vector<std::filesystem::path> container_file_paths(const std::filesystem::path& folder, std::string_view base_name) {
   std::vector<std::filesystem::path> paths;
-  for (auto extension : kContainerExtensions) paths.push_back(folder / fmt::format("{}.{}", base_name, extension));
+  for (auto extension : kContainerExtensions) paths.push_back(folder / path_from_utf8(fmt::format("{}.{}", base_name, extension)));
   return paths;
 }
 

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "base/allocation_failure.hpp"
+#include "base/path_text.hpp"
 #include "base/try.hpp"
 #include "core/manager/journal_changes.hpp"
 #include "core/manager/stage_operations.hpp"
@@ -108,7 +109,7 @@ CoreResult<RegistryRebuildOutcome> rebuild_registry_files(const InstallManager& 
     if (KDX_TRY(services.file_ops->exists(manager.journal_path()).map_error([](auto ec) { return CoreError::io(ec); })))
       return tl::unexpected(CoreError::journal(
           fmt::format("existing journal found at {}; run recover_journal() before starting a new transaction",
-                      manager.journal_path().string())));
+                      path_to_utf8(manager.journal_path()))));
     for (const auto& path : every_container_file(manager)) {
       std::error_code ec;
       std::filesystem::remove(path, ec);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/text.hpp"
+#include "base/path_text.hpp"
 
 namespace kdx {
 
@@ -37,7 +37,7 @@ std::optional<std::string> is_game_exe_locked(const GameInstall& game, const std
   auto index = find_file_held_open(present, process_root);
   if (!index) return std::nullopt;
   auto name = present[*index].filename();
-  return name.empty() ? std::string("acr.exe") : utf8_lossy(name.native());
+  return name.empty() ? std::string("acr.exe") : path_display_text(name);
 }
 
 CoreResult<void> refuse_while_game_runs(const InstallManager& manager,

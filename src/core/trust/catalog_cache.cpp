@@ -52,14 +52,10 @@ bool rename_pair_into_place(const std::filesystem::path& folder, const std::file
   std::error_code ec;
   std::filesystem::create_hard_link(catalog, backup, ec);
   bool kept_old = !ec;
-  std::filesystem::rename(new_catalog, catalog, ec);
-  if (!ec) std::filesystem::rename(new_signature, signature_path(folder), ec);
-  if (ec && kept_old) {
-    std::error_code ignored;
-    std::filesystem::rename(backup, catalog, ignored);
-  }
+  const bool renamed = rename_replacing(new_catalog, catalog) && rename_replacing(new_signature, signature_path(folder));
+  if (!renamed && kept_old) (void)rename_replacing(backup, catalog);
   remove_quietly(backup);
-  return !ec;
+  return renamed;
 }
 
 }  // namespace

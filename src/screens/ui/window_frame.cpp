@@ -1,7 +1,7 @@
 #include "screens/ui/window_frame.hpp"
 
 #include "app/settings/page_links.hpp"
-#include "base/text.hpp"
+#include "base/path_text.hpp"
 #include "screens/texture_id.hpp"
 #include "screens/ui/accessibility.hpp"
 #include "screens/ui/action_footer.hpp"
@@ -55,8 +55,7 @@ void draw_status_dot(Row& row, bool warn) {
 }
 
 std::string folder_text(const std::filesystem::path& folder) {
-  const std::u8string bytes = folder.u8string();
-  return utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return path_display_text(folder);
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+
+#include "base/file.hpp"
+#include "base/windows_error.hpp"
+
+// Files are opened by their UTF-16 names, in binary, shared for reading, writing and deleting as
+// POSIX files are (a file open here may still be renamed or removed by the journal). The handle
+// is kept as a C runtime descriptor, which closes it when it is closed.
+
+namespace kdx {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// ReadFile and WriteFile take at most 4 GiB a call.
+constexpr std::size_t kMaxPiece = 1u << 30;
+
+tl::expected<HANDLE, std::error_code> open_handle(const std::filesystem::path& path, DWORD access, DWORD disposition,
+                                                  DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+  HANDLE handle = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return tl::unexpected(last_windows_error());
+  return handle;
+}
+
+tl::expected<int, std::error_code> descriptor_of(HANDLE handle, int flags) {
+  int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return tl::unexpected(std::make_error_code(std::errc::too_many_files_open));
+  }
+  return fd;
+}
+
+HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::_close(fd);
+  fd = -1;
+}
+
+bool is_folder(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+tl::expected<OutputFile, std::error_code> create_with(const std::filesystem::path& path, DWORD disposition,
+                                                      OutputFile (*make)(int)) {
+  auto handle = open_handle(path, GENERIC_WRITE, disposition);
+  if (!handle) return tl::unexpected(handle.error());
+  auto fd = descriptor_of(*handle, _O_WRONLY);
+  if (!fd) return tl::unexpected(fd.error());
+  return make(*fd);
+}
+
+tl::expected<void, std::error_code> flush_handle(HANDLE handle) {
+  if (!::FlushFileBuffers(handle)) return tl::unexpected(last_windows_error());
+  return {};
+}
+
+}  // namespace
+
+tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::path& path) {
+  auto handle = open_handle(path, GENERIC_READ, OPEN_EXISTING);
+  if (!handle) {
+    // Windows refuses to open a folder as a file with "access denied".
+    if (is_folder(path)) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+    return tl::unexpected(handle.error());
+  }
+  auto fd = descriptor_of(*handle, _O_RDONLY);
+  if (!fd) return tl::unexpected(fd.error());
+  return InputFile(*fd);
+}
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close_fd(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+InputFile::~InputFile() { close_fd(fd_); }
+
+tl::expected<std::size_t, std::error_code> InputFile::read(std::span<std::uint8_t> buffer) {
+  DWORD done = 0;
+  auto wanted = static_cast<DWORD>(std::min(buffer.size(), kMaxPiece));
+  if (!::ReadFile(handle_of(fd_), buffer.data(), wanted, &done, nullptr)) return tl::unexpected(last_windows_error());
+  return static_cast<std::size_t>(done);
+}
+
+tl::expected<void, std::error_code> InputFile::read_exact_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
+  HANDLE handle = handle_of(fd_);
+  // A read at an offset moves the file position on Windows; it is put back, as a positional read
+  // leaves it on POSIX.
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(handle, LARGE_INTEGER{}, &position, FILE_CURRENT)) return tl::unexpected(last_windows_error());
+  std::error_code error;
+  std::size_t done = 0;
+  while (!error && done < buffer.size()) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(at);
+    place.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    auto wanted = static_cast<DWORD>(std::min(buffer.size() - done, kMaxPiece));
+    if (!::ReadFile(handle, buffer.data() + done, wanted, &n, &place))
+      error = ::GetLastError() == ERROR_HANDLE_EOF ? std::make_error_code(std::errc::io_error) : last_windows_error();
+    else if (n == 0)
+      error = std::make_error_code(std::errc::io_error);
+    done += n;
+  }
+  ::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN);
+  if (error) return tl::unexpected(error);
+  return {};
+}
+
+tl::expected<std::uint64_t, std::error_code> InputFile::size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle_of(fd_), &size)) return tl::unexpected(last_windows_error());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+tl::expected<OutputFile, std::error_code> OutputFile::create(const std::filesystem::path& path) {
+  return create_with(path, CREATE_ALWAYS, [](int fd) { return OutputFile(fd); });
+}
+
+tl::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
+  return create_with(path, CREATE_NEW, [](int fd) { return OutputFile(fd); });
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    close_fd(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+OutputFile::~OutputFile() { close_fd(fd_); }
+
+tl::expected<void, std::error_code> OutputFile::write(std::span<const std::uint8_t> bytes) {
+  HANDLE handle = handle_of(fd_);
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    auto wanted = static_cast<DWORD>(std::min(bytes.size(), kMaxPiece));
+    if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr)) return tl::unexpected(last_windows_error());
+    bytes = bytes.subspan(n);
+  }
+  return {};
+}
+
+// Windows has no call that starts write-back without waiting for it; sync() does all of it.
+tl::expected<void, std::error_code> OutputFile::start_flush() { return {}; }
+
+tl::expected<void, std::error_code> OutputFile::sync() { return flush_handle(handle_of(fd_)); }
+
+tl::expected<void, std::error_code> OutputFile::close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::_close(fd) != 0) return tl::unexpected(std::make_error_code(std::errc::io_error));
+  return {};
+}
+
+tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path) {
+  // FlushFileBuffers needs a handle with write access.
+  auto handle = open_handle(path, GENERIC_WRITE, OPEN_EXISTING);
+  if (!handle) return tl::unexpected(handle.error());
+  auto flushed = flush_handle(*handle);
+  ::CloseHandle(*handle);
+  return flushed;
+}
+
+tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path target = folder.empty() ? std::filesystem::path(L".") : folder;
+  auto handle = open_handle(target, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (!handle) {
+    // Without the right to write to the folder's own record, the folder can still be seen.
+    if (handle.error() == std::errc::permission_denied && is_folder(target)) return {};
+    return tl::unexpected(handle.error());
+  }
+  std::error_code error;
+  if (!::FlushFileBuffers(*handle)) {
+    DWORD code = ::GetLastError();
+    // File systems and rights that do not flush folders: their entries ride on the metadata
+    // journal and the write-through renames.
+    if (code != ERROR_ACCESS_DENIED && code != ERROR_INVALID_FUNCTION && code != ERROR_NOT_SUPPORTED)
+      error = windows_error(code);
+  }
+  ::CloseHandle(*handle);
+  if (error) return tl::unexpected(error);
+  return {};
+}
+
+tl::expected<void, std::error_code> sync_parent_folder(const std::filesystem::path& path) {
+  return sync_folder(path.parent_path());
+}
+
+tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return tl::unexpected(last_windows_error());
+  return {};
+}
+
+tl::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return tl::unexpected(last_windows_error());
+  return {};
+}
+
+tl::expected<bool, std::error_code> is_link(const std::filesystem::path& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return tl::unexpected(last_windows_error());
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace kdx
