@@ -10,6 +10,7 @@
 #include "manager/program_modes.hpp"
 #include "manager/render_states.hpp"
 #include "manager/self_check.hpp"
+#include "platform/arguments.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ int run_window_mode(std::vector<std::string> args) {
 
 // The program entry: the command line chooses the mode, and the mode gives the exit code.
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
+  std::vector<std::string> args = kdx::program_arguments(argc, argv);
   const auto mode = kdx::choose_program_mode(args);
   if (std::holds_alternative<kdx::SelfCheckMode>(mode))
     return kdx::run_self_check_mode(kdx::run_integrity_self_check, stdout, stderr);
