@@ -3,30 +3,20 @@
 // Run from an optimised build: build-release/bench/menu_tables_bench
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "registry/stock_tables.hpp"
 #include "registry/unversioned.hpp"
 #include "support/stock_container.hpp"
+#include "support/stopwatch.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Mean microseconds of one call of `step`, over enough repetitions to fill about 200 ms.
+// Mean microseconds of one call of `step`.
 template <typename Step>
 double mean_microseconds(Step&& step) {
-  std::size_t runs = 0;
-  const auto start = Clock::now();
-  auto elapsed = Clock::duration{};
-  while (elapsed < std::chrono::milliseconds(200)) {
-    step();
-    ++runs;
-    elapsed = Clock::now() - start;
-  }
-  return std::chrono::duration<double, std::micro>(elapsed).count() / static_cast<double>(runs);
+  return kdx::test::mean_seconds_per_call(step) * 1e6;
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void lay_out_stages(const kdx::InstallManager& manager, std::size_t count, std::
   const kdx::test::TestPack model = kdx::test::test_pack("r", "s");
   const std::string sheet(sheet_bytes, '\x5a');
   for (std::size_t i = 0; i < count; ++i) {
-    char id[16];
+    char id[32];
     std::snprintf(id, sizeof id, "s%04zu", i);
     kdx::InstalledStageRecord record;
     record.manifest = model.manifest();

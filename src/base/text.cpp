@@ -97,14 +97,21 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-void append_utf16(std::vector<std::uint16_t>& out, char32_t cp) {
+std::size_t encode_utf16(char32_t cp, char16_t (&units)[2]) {
   if (cp < 0x10000) {
-    out.push_back(static_cast<std::uint16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<std::uint16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<std::uint16_t>(0xDC00 + (cp & 0x3FF)));
+    units[0] = static_cast<char16_t>(cp);
+    return 1;
   }
+  cp -= 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  return 2;
+}
+
+void append_utf16(std::vector<std::uint16_t>& out, char32_t cp) {
+  char16_t units[2];
+  const std::size_t count = encode_utf16(cp, units);
+  out.insert(out.end(), units, units + count);
 }
 
 namespace {

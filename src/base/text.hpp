@@ -21,6 +21,10 @@ std::string utf16_units_to_string(std::span<const std::uint16_t> units);
 // Appends the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t code_point);
 
+// Writes the UTF-16 code units of one code point (a surrogate pair above U+FFFF) and gives their
+// number.
+std::size_t encode_utf16(char32_t code_point, char16_t (&units)[2]);
+
 // Appends the UTF-16 code units of one code point (a surrogate pair above U+FFFF).
 void append_utf16(std::vector<std::uint16_t>& out, char32_t code_point);
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include <GL/gl.h>
-#include <GL/glext.h>  // Windows' own gl.h stops at OpenGL 1.1
+#include <GL/glext.h>  // OpenGL 1.2 names such as GL_CLAMP_TO_EDGE; Windows' gl.h stops at 1.1
 
 #include "screens/headless/raster_texture.hpp"
 #include "screens/texture_id.hpp"

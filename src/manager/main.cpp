@@ -7,6 +7,7 @@
 
 #include "manager/command_line.hpp"
 #include "manager/main_window.hpp"
+#include "manager/parent_console.hpp"
 #include "manager/program_modes.hpp"
 #include "manager/render_states.hpp"
 #include "manager/self_check.hpp"
@@ -38,6 +39,9 @@ int run_window_mode(std::vector<std::string> args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args = kdx::program_arguments(argc, argv);
   const auto mode = kdx::choose_program_mode(args);
+#ifdef _WIN32
+  if (!std::holds_alternative<kdx::WindowMode>(mode)) kdx::attach_parent_console();
+#endif
   if (std::holds_alternative<kdx::SelfCheckMode>(mode))
     return kdx::run_self_check_mode(kdx::run_integrity_self_check, stdout, stderr);
   if (const auto* render = std::get_if<kdx::RenderStatesMode>(&mode))

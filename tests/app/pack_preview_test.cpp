@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "app/state/manager_app.hpp"
 #include "app/version_text.hpp"
@@ -166,7 +168,9 @@ TEST_F(PackPreview, TitleAndLabelFollowTheInstalledBuildAndTheVerdict) {
         EXPECT_EQ(p.installed_version_short, "b3");
         EXPECT_EQ(p.installed_version_full, "b3-20261201-2015");
       }
-      if (c.migrates) EXPECT_EQ(p.files.front(), (PlanFile{"DELETE", "~mods\\zz_tellune_registry_P.pak", 6}));
+      if (c.migrates) {
+        EXPECT_EQ(p.files.front(), (PlanFile{"DELETE", "~mods\\zz_tellune_registry_P.pak", 6}));
+      }
     }
   }
 }
@@ -217,10 +221,12 @@ TEST_F(PackPreview, RejectionsCarryTheCoresTextAndTamperedOnlyForSignatureOrRevo
 }
 
 TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {
+#ifndef _WIN32  // a Linux FIFO
   auto fifo = data() / "waiting.kdxstage";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   app.prepare_pack_preview(fifo);
   EXPECT_EQ(broken(), (Screen::BrokenPack{"waiting.kdxstage", "I/O error: not a regular file", false}));
+#endif
 
   auto folder = data() / "folder.kdxstage";
   std::filesystem::create_directories(folder);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -112,6 +114,7 @@ TEST_F(Start, ASettingsFileThatCannotBeUsedIsNamedOnTheStageList) {
   EXPECT_NE(app.state.status_notice->find("settings.json"), std::string::npos) << *app.state.status_notice;
 }
 
+#ifndef _WIN32  // a POSIX socket server and a forked child that kills itself
 // A server that takes connections and never answers: a download from it waits until its time-out.
 class SilentServer {
  public:
@@ -233,6 +236,7 @@ TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
   ASSERT_EQ(app.state.stage_rows.size(), 1u);
   EXPECT_EQ(app.state.stage_rows[0].build_number, "b3-20261201-2015");
 }
+#endif
 
 }  // namespace
 }  // namespace kdx

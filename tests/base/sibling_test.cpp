@@ -19,7 +19,11 @@ TEST(Sibling, NamesAreDistinctAndFollowThePattern) {
 }
 
 TEST(Sibling, FallsBackToFileWhenTheNameIsMissingOrNotUtf8) {
+#ifdef _WIN32  // a name that is not Unicode: an unpaired surrogate
+  EXPECT_EQ(temp_sibling_path(std::filesystem::path(L"dir/\xD800.json")).filename().string().rfind("file.kdx_tmp_", 0), 0u);
+#else  // a name that is not UTF-8
   EXPECT_EQ(temp_sibling_path("dir/\xFF.json").filename().string().rfind("file.kdx_tmp_", 0), 0u);
+#endif
   EXPECT_EQ(temp_sibling_path("dir/..").filename().string().rfind("file.kdx_tmp_", 0), 0u);
   EXPECT_EQ(temp_sibling_path("dir/").filename().string().rfind("file.kdx_tmp_", 0), 0u);
 }

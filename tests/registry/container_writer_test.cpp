@@ -1,7 +1,9 @@
 #include "registry/container_writer.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <openssl/sha.h>
+#endif
 
 #include <fstream>
 
@@ -159,6 +161,7 @@ TEST(ContainerLayoutPlan, NumbersBeyondFortyBitsFailInsteadOfBeingCut) {
   }
 }
 
+#ifndef _WIN32  // SHA-1 from OpenSSL, which the Windows build lacks; the stub's bytes are the same there
 TEST(EmptyPakStub, IsTheFixedVersionElevenPakWithMatchingHashes) {
   const auto& pak = EMPTY_PAK_STUB_347;
   auto sha1_hex = [&](std::size_t from, std::size_t to) {
@@ -176,6 +179,7 @@ TEST(EmptyPakStub, IsTheFixedVersionElevenPakWithMatchingHashes) {
   EXPECT_EQ(*c.u32_le(), 11u);
   EXPECT_EQ(to_hex(std::span(pak).subspan(0, 14)), "0a0000002e2e2f2e2e2f2e2e2f00");
 }
+#endif
 
 class MergedContainerWriter : public ::testing::Test {
  protected:

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,18 +9,21 @@
 
 namespace kdx::test {
 
-// A real child process (/bin/sleep) started under the name `argv0`, optionally holding `held` open
-// for reading; ended by its own pid when dropped.
+// A stand-in for the running game, ended when dropped. On Linux a real child process (/bin/sleep)
+// started under the name `argv0`, optionally holding `held` open for reading. On Windows, where the
+// running game is seen by its locked files, `held` opened without sharing, so that no other opener
+// can take it (`argv0` unused).
 class ChildProcess {
  public:
   explicit ChildProcess(const std::string& argv0, const std::optional<std::filesystem::path>& held = std::nullopt);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  bool started() const { return pid_ > 0; }
+  bool started() const { return id_ != kNone; }
 
  private:
-  pid_t pid_ = -1;
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t id_ = kNone;  // the process id on Linux, the file's handle on Windows
 };
 
 // Asks until the answer is present or a few seconds have passed; a freshly started child needs a

@@ -4,6 +4,14 @@
 
 namespace kdx::test {
 
+#ifdef _WIN32
+FakeSteamRoot::FakeSteamRoot(const std::filesystem::path& folder)
+    : root_(folder / "Steam"), first_("ProgramFiles(x86)", folder.string()), second_("ProgramFiles", folder.string()) {}
+#else
+FakeSteamRoot::FakeSteamRoot(const std::filesystem::path& folder)
+    : root_(folder / ".steam" / "steam"), first_("HOME", folder.string()), second_("XDG_DATA_HOME", std::nullopt) {}
+#endif
+
 std::string game_app_manifest(const std::string& installdir, const std::string& buildid) {
   return "\"AppState\"\n{\n\t\"appid\"\t\t\"3917090\"\n\t\"name\"\t\t\"Assetto Corsa Rally\"\n\t\"installdir\"\t\t\"" +
          installdir + "\"\n\t\"buildid\"\t\t\"" + buildid + "\"\n}\n";

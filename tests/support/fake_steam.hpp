@@ -4,7 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.hpp"
+
 namespace kdx::test {
+
+// Makes a Steam root inside `folder` the first one that game discovery finds on this system while
+// the object lives: on Linux ~/.steam/steam with `folder` as HOME (XDG_DATA_HOME unset); on Windows,
+// where the registry names no Steam under wine's fresh prefix, `folder`\Steam through the program
+// folder variables.
+class FakeSteamRoot {
+ public:
+  explicit FakeSteamRoot(const std::filesystem::path& folder);
+  const std::filesystem::path& path() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+  ScopedEnv first_;
+  ScopedEnv second_;
+};
 
 // The text of an app manifest for the game with these values.
 std::string game_app_manifest(const std::string& installdir, const std::string& buildid = "20011234");

@@ -7,9 +7,9 @@
 namespace kdx::test {
 
 FakeGame::FakeGame(bool check_game_running)
-    : home_("HOME", (dir_ / "home").string()), xdg_("XDG_DATA_HOME", std::nullopt) {
+    : steam_(dir_ / "home") {
   auto library = dir_ / "library";
-  write_library_folders(dir_ / "home" / ".steam" / "steam", {library});
+  write_library_folders(steam_.path(), {library});
   add_game_to_library(library, "ACR");
   manager_ = InstallManager::for_game_root(library / "steamapps" / "common" / "ACR", dir_ / "data", check_game_running);
   std::filesystem::create_directories(manager_.mods_dir);

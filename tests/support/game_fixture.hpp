@@ -5,12 +5,12 @@
 
 #include "core/manager/install_manager.hpp"
 #include "support/child_process.hpp"
-#include "support/scoped_env.hpp"
+#include "support/fake_steam.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx::test {
 
-// A game installed in a fake Steam library that HOME points at, so that discovery finds it, and the
+// A game installed in a fake Steam library of a fake Steam root, so that discovery finds it, and the
 // installation context of that game with an empty ~mods folder.
 class FakeGame {
  public:
@@ -24,8 +24,7 @@ class FakeGame {
  private:
   std::filesystem::path container() const;
   TempDir dir_;
-  ScopedEnv home_;
-  ScopedEnv xdg_;
+  FakeSteamRoot steam_;
   InstallManager manager_;
 };
 

@@ -26,4 +26,10 @@ ProgramRun run_program_captured(const std::filesystem::path& program, const std:
                                 const std::filesystem::path& cwd, const std::vector<EnvChange>& env = {},
                                 std::chrono::seconds limit = std::chrono::seconds(300));
 
+// The system's part of the above: runs the program with its output streams written to the files
+// `out` and `err` and gives its exit code (-1 as above).
+int run_program_to_files(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd, const std::vector<EnvChange>& env, std::chrono::seconds limit,
+                         const std::filesystem::path& out, const std::filesystem::path& err);
+
 }  // namespace kdx::test

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,7 +10,9 @@ namespace kdx::test {
 
 // A virtual X display (Xvfb) on a free display number, made this process's DISPLAY while the object
 // lives and ended by its own pid when dropped. `started()` is false when Xvfb is missing or did not
-// come up in time.
+// come up in time. On Windows the desktop that is there already (under wine, the X display that
+// started wine, such as the one scripts/test-windows.sh gives it): `started()` says whether a
+// window can be made on it.
 class VirtualDisplay {
  public:
   VirtualDisplay();
@@ -20,11 +21,11 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
   bool started() const { return display_.has_value(); }
-  // ":N", the display's name.
+  // ":N", the display's name ("desktop" on Windows).
   const std::string& name() const { return *display_; }
 
  private:
-  pid_t pid_ = -1;
+  std::intptr_t pid_ = -1;
   std::optional<std::string> display_;
   std::optional<ScopedEnv> env_;
 };

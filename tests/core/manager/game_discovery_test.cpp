@@ -139,15 +139,24 @@ TEST_F(FakeSteam, RootsAndTheirLibrariesAreSearchedInOrderWithoutRepeats) {
   EXPECT_EQ(find_game_in_libraries({root, second_root})->build_id, "root2");
 }
 
-TEST_F(FakeSteam, LocateFindsTheGameThroughHomeAcrossTwoLibraries) {
-  auto home = dir / "home";
-  auto data = dir / "xdg";
-  test::ScopedEnv home_env("HOME", home.string());
-  test::ScopedEnv xdg_env("XDG_DATA_HOME", data.string());
+TEST_F(FakeSteam, LocateFindsTheGameThroughTheEnvironmentAcrossTwoLibraries) {
+#ifdef _WIN32
+  // The 32-bit program folder is searched before the plain one.
+  test::ScopedEnv first_env("ProgramFiles(x86)", (dir / "x86").string());
+  test::ScopedEnv second_env("ProgramFiles", (dir / "plain").string());
+  const auto first_root = dir / "x86" / "Steam";
+  const auto second_root = dir / "plain" / "Steam";
+#else
+  // ~/.steam/steam is searched before the XDG data folder.
+  test::ScopedEnv first_env("HOME", (dir / "home").string());
+  test::ScopedEnv second_env("XDG_DATA_HOME", (dir / "xdg").string());
+  const auto first_root = dir / "home" / ".steam" / "steam";
+  const auto second_root = dir / "xdg" / "Steam";
+#endif
   EXPECT_FALSE(locate_game_install());
 
-  // Steam in the XDG data folder, its libraries on two drives; the game in the second.
-  test::write_library_folders(data / "Steam", {data / "Steam", lib_a, lib_b});
+  // Steam in the later folder, its libraries on two drives; the game in the second.
+  test::write_library_folders(second_root, {second_root, lib_a, lib_b});
   test::add_game_to_library(lib_a, "OtherGame", "1", false);
   test::add_game_to_library(lib_b, "Assetto Corsa Rally", "20260101");
   auto game = locate_game_install();
@@ -155,8 +164,8 @@ TEST_F(FakeSteam, LocateFindsTheGameThroughHomeAcrossTwoLibraries) {
   EXPECT_EQ(game->library_dir, lib_b);
   EXPECT_EQ(game->build_id, "20260101");
 
-  // ~/.steam/steam comes first: its own library wins.
-  test::write_library_folders(home / ".steam" / "steam", {lib_a});
+  // The earlier folder comes first: its own library wins.
+  test::write_library_folders(first_root, {lib_a});
   test::add_game_to_library(lib_a, "ACR", "5");
   EXPECT_EQ(locate_game_install()->library_dir, lib_a);
 }

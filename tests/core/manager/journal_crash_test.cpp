@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <optional>
@@ -87,6 +89,7 @@ TEST(JournalCrash, ARemovalInterruptedAtAnyOperationRecoversToBeforeOrAfter) {
   EXPECT_GT(summary.committed, 0u);
 }
 
+#ifndef _WIN32  // a child process forked and killed at random points
 // Slows every operation a little so that a kill lands inside the transaction.
 class SlowFileOps : public FileOps {
  protected:
@@ -146,6 +149,7 @@ TEST(JournalCrash, AProcessKilledAtRandomPointsLosesNothing) {
   }
   EXPECT_GT(killed, 0);
 }
+#endif
 
 }  // namespace
 }  // namespace kdx

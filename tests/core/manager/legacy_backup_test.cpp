@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "core/manager/install_manager.hpp"
 #include "support/files.hpp"
@@ -62,6 +64,7 @@ TEST_F(LegacyBackup, LaterBackupsOfOneNameTakeFreeNamesAndKeepTheEarlierOnes) {
   EXPECT_EQ(test::read_text_file(targets[2]), "third");
 }
 
+#ifndef _WIN32  // a second file system mounted at /dev/shm
 TEST_F(LegacyBackup, AcrossFileSystemsTheFileIsCopiedVerifiedAndOnlyThenDeleted) {
   std::filesystem::path shm = "/dev/shm";
   struct stat here {}, there {};
@@ -81,6 +84,7 @@ TEST_F(LegacyBackup, AcrossFileSystemsTheFileIsCopiedVerifiedAndOnlyThenDeleted)
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(other.path())) ++entries;
   EXPECT_EQ(entries, 2u);  // no temporary left behind
 }
+#endif
 
 TEST(LegacyBackupWhileTheGameRuns, RefusedBeforeAnythingIsCreatedOrMoved) {
   test::FakeGame game(/*check_game_running=*/true);

@@ -5,7 +5,6 @@
 #include "support/child_process.hpp"
 #include "support/fake_steam.hpp"
 #include "support/files.hpp"
-#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx {
@@ -13,11 +12,11 @@ namespace {
 
 using namespace std::string_literals;
 
-// A game installed in a fake Steam library under a fake home, with its three lock candidates.
+// A game installed in a fake Steam library of a fake Steam root, with its three lock candidates.
 class InstalledGame : public ::testing::Test {
  protected:
   InstalledGame() {
-    test::write_library_folders(home / ".steam" / "steam", {dir / "library"});
+    test::write_library_folders(steam.path(), {dir / "library"});
     test::add_game_to_library(dir / "library", "ACR");
     game = *locate_game_install();
     test::write_text_file(game.exe_path, "launcher");
@@ -32,13 +31,12 @@ class InstalledGame : public ::testing::Test {
   }
 
   test::TempDir dir;
-  std::filesystem::path home = dir / "home";
+  test::FakeSteamRoot steam{dir / "home"};
   std::filesystem::path proc = dir / "proc";
-  test::ScopedEnv home_env{"HOME", home.string()};
-  test::ScopedEnv xdg_env{"XDG_DATA_HOME", std::nullopt};
   GameInstall game;
 };
 
+#ifndef _WIN32  // Linux's process table: a fake /proc, and a real child found by its name
 TEST_F(InstalledGame, FakeProcessTable) {
   std::filesystem::create_directories(proc);
   EXPECT_EQ(is_game_running(proc), std::nullopt);
@@ -61,7 +59,7 @@ TEST_F(InstalledGame, MissingCandidatesAndAnUnlocatedGameCountAsNotRunning) {
   EXPECT_EQ(is_game_exe_locked(game, proc), std::nullopt);
   hold_open("21", game.exe_path);
   EXPECT_EQ(is_game_exe_locked(game, proc), "acr.exe");
-  test::ScopedEnv no_home("HOME", (dir / "nowhere").string());
+  test::FakeSteamRoot no_steam(dir / "nowhere");
   EXPECT_EQ(is_game_running(proc), std::nullopt);
 }
 
@@ -70,6 +68,7 @@ TEST_F(InstalledGame, RealChildRunningAsTheGameIsDetected) {
   ASSERT_TRUE(child.started());
   EXPECT_EQ(test::ask_until_present([] { return is_game_running(); }), "acr-Win64-Shipping.exe");
 }
+#endif
 
 TEST_F(InstalledGame, RealChildHoldingTheContainerOpenIsDetected) {
   test::ChildProcess child("/bin/sleep", utoc());

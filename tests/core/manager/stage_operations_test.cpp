@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "core/atomic_file.hpp"
@@ -212,8 +215,9 @@ TEST_F(StageOperationsTest, AnUpdateWhoseFileNamesChangeLeavesOnlyTheNewFiles) {
   auto renamed = legacy_stem_pack(7);
   auto preview = preview_install(g.manager, renamed, services);
   ASSERT_TRUE(preview) << preview.error().message();
-  EXPECT_EQ(Names(preview->files_to_delete.begin(), preview->files_to_delete.end()),
-            (Names{g.mods / "zz_kdx_tellune_vi5_P.pak", g.mods / "zz_kdx_tellune_vi5_P.utoc",
+  using Paths = std::set<std::filesystem::path>;
+  EXPECT_EQ(Paths(preview->files_to_delete.begin(), preview->files_to_delete.end()),
+            (Paths{g.mods / "zz_kdx_tellune_vi5_P.pak", g.mods / "zz_kdx_tellune_vi5_P.utoc",
                    g.mods / "zz_kdx_tellune_vi5_P.ucas"}));
   auto updated = install(renamed);
   ASSERT_TRUE(updated) << updated.error().message();
@@ -269,7 +273,7 @@ class VolumeFileOps : public FileOps {
  protected:
   std::error_code before(FileOpKind kind, const std::filesystem::path& path,
                          const std::filesystem::path& second) override {
-    if (kind == FileOpKind::CreateFile && path.parent_path() == g_.mods) created_in_mods.insert(path.filename());
+    if (kind == FileOpKind::CreateFile && path.parent_path() == g_.mods) created_in_mods.insert(path.filename().string());
     if (kind == FileOpKind::Rename && path.parent_path() == g_.staging) {
       if (other_volume_) return std::make_error_code(std::errc::cross_device_link);
       ++moved_from_staging;
@@ -300,26 +304,60 @@ TEST_F(StageOperationsTest, StagedFilesReachModsByRenameAndAreCopiedOnlyAcrossVo
   services.file_ops = &real_file_ops();
 }
 
+// Another instance of the program holding the data folder's lock until it ends. On Linux a forked
+// child that is killed, so the lock ends with its process; on Windows a second handle of this
+// process, which the lock refuses just the same.
+class OtherInstance {
+ public:
+  explicit OtherInstance(const InstallManager& manager) {
+#ifdef _WIN32
+    lock_.emplace(manager.lock_data_folder());
+    held_ = lock_->has_value();
+#else
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      auto lock = manager.lock_data_folder();
+      char held = lock ? '1' : '0';
+      (void)!::write(ready[1], &held, 1);
+      for (;;) ::pause();  // until it is killed
+    }
+    char held = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == '1';
+    ::close(ready[0]);
+    ::close(ready[1]);
+#endif
+  }
+  bool held() const { return held_; }
+  void end() {
+#ifdef _WIN32
+    lock_.reset();
+#else
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+#endif
+  }
+  ~OtherInstance() { end(); }
+
+ private:
+  bool held_ = false;
+#ifdef _WIN32
+  std::optional<CoreResult<FileLock>> lock_;
+#else
+  pid_t pid_ = -1;
+#endif
+};
+
 // Two instances of the program share the data folder: while one runs an operation, the other
 // can neither begin nor undo one, and the lock ends with the process that held it.
 TEST_F(StageOperationsTest, ASecondInstanceIsRefusedUntilTheFirstEnds) {
   ASSERT_TRUE(install(pack("s")));
   auto pack_t = pack("t");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t first = ::fork();
-  if (first == 0) {
-    auto lock = g.manager.lock_data_folder();
-    char held = lock ? '1' : '0';
-    (void)!::write(ready[1], &held, 1);
-    for (;;) ::pause();  // until it is killed
-  }
-  ASSERT_GT(first, 0);
-  char held = 0;
-  ASSERT_EQ(::read(ready[0], &held, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-  EXPECT_EQ(held, '1');
+  OtherInstance first(g.manager);
+  ASSERT_TRUE(first.held());
 
   write_text_file(g.journal, "{}");
   auto before = whole_state(g);
@@ -336,9 +374,7 @@ TEST_F(StageOperationsTest, ASecondInstanceIsRefusedUntilTheFirstEnds) {
   }
   EXPECT_EQ(whole_state(g), before);
 
-  ::kill(first, SIGKILL);
-  int status = 0;
-  ::waitpid(first, &status, 0);
+  first.end();
   auto recovered_now = g.manager.recover_pending_journal();
   EXPECT_FALSE(recovered_now);  // "{}" is no journal: the lock is free, the reading fails
   EXPECT_EQ(recovered_now.error().kind, CoreError::Kind::Json);

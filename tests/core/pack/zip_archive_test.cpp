@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "support/temp_dir.hpp"
 #include "support/zip_writer.hpp"
@@ -175,6 +177,7 @@ TEST_F(ZipArchiveTest, LocalHeaderThatDisagreesIsRefused) {
 }
 
 TEST_F(ZipArchiveTest, OnlyRegularFilesAreOpened) {
+#ifndef _WIN32  // FIFOs and device files of Linux
   // A FIFO would block the open until a writer comes: it is refused before any open.
   auto fifo = dir_.path() / "fifo.zip";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -184,6 +187,7 @@ TEST_F(ZipArchiveTest, OnlyRegularFilesAreOpened) {
   auto from_device = ZipArchive::open("/dev/null");
   ASSERT_FALSE(from_device);
   EXPECT_EQ(from_device.error().message(), "I/O error: not a regular file");
+#endif
   auto from_folder = ZipArchive::open(dir_.path());
   ASSERT_FALSE(from_folder);
   EXPECT_EQ(from_folder.error().message(), "I/O error: Is a directory (os error 21)");

@@ -47,7 +47,9 @@ VirtualDisplay::VirtualDisplay() {
               geometry = "1920x1080x24", nolisten = "-nolisten", tcp = "tcp";
   char* argv[] = {program.data(), displayfd.data(), fd.data(), screen.data(), number.data(), geometry.data(),
                   nolisten.data(), tcp.data(), nullptr};
-  const int spawned = posix_spawn(&pid_, kXvfb, &actions, nullptr, argv, environ);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, kXvfb, &actions, nullptr, argv, environ);
+  pid_ = pid;
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (spawned != 0) {
@@ -65,8 +67,8 @@ VirtualDisplay::VirtualDisplay() {
 VirtualDisplay::~VirtualDisplay() {
   env_.reset();
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  ::waitpid(pid_, nullptr, 0);
+  ::kill(static_cast<pid_t>(pid_), SIGTERM);
+  ::waitpid(static_cast<pid_t>(pid_), nullptr, 0);
 }
 
 }  // namespace kdx::test

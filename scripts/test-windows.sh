@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Cross-builds kestrelon.exe and the test programs for Windows with mingw-w64 (libraries from
+# scripts/windows-deps.sh) and runs them under wine: every test binary once, the program's
+# integrity self-check, and its render-states run compared pixel for pixel with the Linux goldens.
+# The window test gets a virtual X display. Wine runs in its own prefix inside the build folder and
+# writes only to files, so no pipe waits on a lingering wine server.
+#
+#   KDX_WINDOWS_BUILD   build folder (default build-windows)
+#   KDX_JOBS            parallel compile jobs (default 4)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/${KDX_WINDOWS_BUILD:-build-windows}"
+jobs=${KDX_JOBS:-4}
+started=$(date +%s)
+
+prefix=$(./scripts/windows-deps.sh | tail -n 1)
+deps_done=$(date +%s)
+mkdir -p "$build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release -DKDX_BENCH=OFF >"$build/configure.log" 2>&1 ||
+  { tail -n 40 "$build/configure.log"; exit 1; }
+cmake --build "$build" -j "$jobs"
+build_done=$(date +%s)
+
+logs="$build/windows-results"
+rm -rf "$logs"
+mkdir -p "$logs"
+export WINEPREFIX="$build/wine"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+unset DISPLAY WAYLAND_DISPLAY
+
+xvfb_pid=""
+finish() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap finish EXIT
+
+wineboot --init >"$logs/wineboot.log" 2>&1
+wineserver -w
+
+# A virtual X display for the window test: wine's window and OpenGL drivers draw through it.
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp >"$logs/xvfb.display" 2>"$logs/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$logs/xvfb.display" ] && break
+    sleep 0.1
+  done
+  if [ -s "$logs/xvfb.display" ]; then
+    export DISPLAY=":$(head -n 1 "$logs/xvfb.display")"
+  else
+    echo "windows: Xvfb did not start; the window test will skip"
+  fi
+fi
+
+failed=()
+passed_total=0
+failed_total=0
+for exe in "$build"/tests/*_tests.exe; do
+  name=$(basename "$exe" .exe)
+  echo "windows: $name"
+  rc=0
+  wine "$exe" --gtest_output="xml:$(winepath -w "$logs/$name.xml" 2>/dev/null)" >"$logs/$name.out" 2>&1 || rc=$?
+  wineserver -w
+  passed=$(grep -aoE '^\[  PASSED  \] [0-9]+' "$logs/$name.out" | grep -oE '[0-9]+$' || echo 0)
+  failures=$(grep -acE '^\[  FAILED  \] [^0-9]' "$logs/$name.out" || true)
+  passed_total=$((passed_total + passed))
+  failed_total=$((failed_total + failures))
+  grep -aE '^\[  (PASSED|SKIPPED|FAILED)  \]' "$logs/$name.out" | sed 's/^/  /' | sort -u | head -n 40
+  if [ "$rc" -ne 0 ]; then
+    failed+=("$name (exit $rc)")
+    [ "$failures" -gt 0 ] || { echo "  no summary; end of its output:"; tail -n 20 "$logs/$name.out"; }
+  fi
+done
+
+program="$build/src/manager/kestrelon.exe"
+echo "windows: kestrelon.exe --self-check"
+rc=0
+wine "$program" --self-check >"$logs/self-check.out" 2>"$logs/self-check.err" || rc=$?
+wineserver -w
+if [ "$rc" -eq 0 ] && grep -q '^SELF-CHECK OK' "$logs/self-check.out"; then
+  echo "  SELF-CHECK OK"
+else
+  failed+=("kestrelon.exe --self-check (exit $rc)")
+  cat "$logs/self-check.out" "$logs/self-check.err"
+fi
+
+echo "windows: kestrelon.exe --render-states"
+images="$logs/render-states"
+rc=0
+wine "$program" --render-states "$(winepath -w "$images")" >"$logs/render-states.out" 2>"$logs/render-states.err" || rc=$?
+wineserver -w
+goldens="$root/tests/manager/goldens"
+if [ "$rc" -ne 0 ]; then
+  failed+=("kestrelon.exe --render-states (exit $rc)")
+  cat "$logs/render-states.err"
+elif ! compgen -G "$goldens/*.png" >/dev/null; then
+  echo "  no goldens in tests/manager/goldens: the comparison is skipped"
+elif ! python3 scripts/compare-png-pixels.py "$goldens" "$images"; then
+  failed+=("kestrelon.exe --render-states images")
+fi
+
+finish
+trap - EXIT
+echo "windows: dependencies $((deps_done - started)) s, build $((build_done - deps_done)) s," \
+  "tests $(($(date +%s) - build_done)) s"
+echo "windows: $passed_total passed, $failed_total failed"
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'windows: FAILED %s\n' "${failed[@]}"
+  echo "windows: logs in $logs"
+  exit 1
+fi

@@ -1,0 +1,250 @@
+#!/usr/bin/env bash
+# Builds the static libraries of the Windows program with Debian's mingw-w64 toolchain, from
+# Debian's own source packages, into a prefix kept outside the clone, and prints that prefix as the
+# last line of its output. The prefix is named after a hash of this script, the toolchain file and
+# the package versions, so a finished prefix is reused as it is and any change builds a new one.
+#
+#   KDX_WINDOWS_PREFIX   where to build (default: ~/.cache/kestrelon/mingw-<hash>)
+#   KDX_DEPS_JOBS        parallel compile jobs (default 6), shared out over the packages built at once
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+toolchain="$root/cmake/mingw-w64.cmake"
+jobs=${KDX_DEPS_JOBS:-6}
+triple=x86_64-w64-mingw32
+
+# Source packages built here; tl-expected is header-only and its source is not always served, so its
+# (architecture-independent) binary package is unpacked instead.
+sources=(fmtlib googletest libsodium libzip curl libpng1.6 libjpeg-turbo glfw3 imgui libstb libdeflate)
+header_debs=(libexpected-dev)
+
+sudo_cmd=""
+[ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+
+ensure_source_lists() {
+  if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    local list=/etc/apt/sources.list.d/debian.sources
+    [ -f "$list" ] || { echo "windows-deps: no $list to copy the suites from" >&2; exit 1; }
+    sed 's/^Types: deb$/Types: deb-src/' "$list" | $sudo_cmd tee /etc/apt/sources.list.d/kestrelon-src.sources >/dev/null
+    $sudo_cmd apt-get update -qq
+  elif ! apt-cache showsrc fmtlib 2>/dev/null | grep -q '^Version:'; then
+    $sudo_cmd apt-get update -qq
+  fi
+}
+
+# The versions apt offers, newest first.
+source_versions() {
+  apt-cache showsrc --only-source "$1" | awk '/^Version:/ {print $2}' | sort -urV
+}
+
+ensure_source_lists
+key_input=$(
+  cat "$0" "$toolchain"
+  dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
+  for p in "${sources[@]}"; do echo "$p $(source_versions "$p" | tr '\n' ' ')"; done
+  for p in "${header_debs[@]}"; do apt-cache policy "$p" | sed -n 's/^ *Candidate: /'"$p"' /p'; done
+)
+key=$(printf '%s' "$key_input" | sha256sum | cut -c1-16)
+prefix=${KDX_WINDOWS_PREFIX:-$HOME/.cache/kestrelon/mingw-$key}
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rm -rf "$prefix"
+mkdir -p "$prefix" "$work/logs"
+cd "$work"  # some builds treat a relative install folder as relative to where they run
+echo "windows-deps: building into $prefix" >&2
+started=$(date +%s)
+
+cc="$triple-gcc-posix"
+cxx="$triple-g++-posix"
+ar="$triple-gcc-ar-posix"
+# Three packages build at once, each with a third of the jobs: most of their time goes to
+# configuration checks that run one at a time.
+concurrent=3
+per_package=$(((jobs + concurrent - 1) / concurrent))
+
+# Fetches a source package (patches applied), trying the newest version first: a mirror may list a
+# version whose files it does not serve yet. Prints the unpacked folder.
+fetch() {
+  local p=$1 v
+  mkdir -p "$work/src/$p"
+  for v in $(source_versions "$p"); do
+    if (cd "$work/src/$p" && apt-get source -qq "$p=$v" >&2); then
+      find "$work/src/$p" -mindepth 1 -maxdepth 1 -type d
+      return 0
+    fi
+  done
+  echo "no version of $p could be fetched" >&2
+  return 1
+}
+
+cmake_build() {  # name, source folder, options...
+  local name=$1 src=$2
+  shift 2
+  [ -d "$src" ] &&
+    cmake -S "$src" -B "$work/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" &&
+    cmake --build "$work/build/$name" -j "$per_package" &&
+    cmake --install "$work/build/$name"
+}
+
+write_pc() {  # name, description, version, libs, requires, include subfolder
+  mkdir -p "$prefix/lib/pkgconfig"
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include$6
+
+Name: $1
+Description: $2
+Version: $3
+Requires: $5
+Libs: -L\${libdir} $4
+Cflags: -I\${includedir}
+EOF
+}
+
+build_fmt() {
+  cmake_build fmt "$(fetch fmtlib)" -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON
+}
+
+build_googletest() {
+  cmake_build googletest "$(fetch googletest)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+build_libzip() {
+  cmake_build libzip "$(fetch libzip)" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+    -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+    -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+}
+
+# HTTPS only, through the system's Schannel; certificates come from the system store or a CA file.
+build_curl() {
+  cmake_build curl "$(fetch curl)" -DBUILD_CURL_EXE=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON \
+    -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_ZLIB=OFF \
+    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_MANUAL=OFF -DENABLE_UNIX_SOCKETS=OFF \
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+}
+
+build_libpng() {
+  cmake_build libpng "$(fetch libpng1.6)" -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -Dld-version-script=OFF
+}
+
+# libjpeg-turbo's SIMD and C paths decode to the same pixels; the C path needs no assembler. Its
+# install folders must be absolute.
+build_libjpeg_turbo() {
+  cmake_build libjpeg-turbo "$(fetch libjpeg-turbo)" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" -DENABLE_SHARED=OFF \
+    -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_JAVA=OFF
+}
+
+build_glfw() {
+  cmake_build glfw "$(fetch glfw3)" -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF
+}
+
+build_libsodium() {
+  local src
+  src=$(fetch libsodium) &&
+    (cd "$src" && autoreconf -fi) &&
+    mkdir -p "$work/build/libsodium" &&
+    cd "$work/build/libsodium" &&
+    "$src/configure" --host=$triple CC="$cc" --prefix="$prefix" --disable-shared --enable-static \
+      --disable-dependency-tracking --disable-ssp &&
+    make -j "$per_package" -C src &&
+    make -C src install &&
+    make install-pkgconfigDATA
+}
+
+build_libdeflate() {
+  local src
+  src=$(fetch libdeflate) &&
+    make -C "$src" -j "$per_package" CC="$cc" AR="$ar" libdeflatestatic.lib &&
+    install -D -m 644 "$src/libdeflate.h" "$prefix/include/libdeflate.h" &&
+    install -D -m 644 "$src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a" &&
+    write_pc libdeflate "DEFLATE, zlib and gzip compression" "$(basename "$src" | sed 's/^libdeflate-//')" -ldeflate "" ""
+}
+
+# stb's font rasteriser and rectangle packer as Debian builds them: Debian's ImGui uses these rather
+# than the copies it bundles, and the fonts must come out as on Linux.
+build_stb() {
+  local src
+  src=$(fetch libstb) &&
+    mkdir -p "$prefix/include/stb" "$work/build/stb" &&
+    cp "$src"/*.h "$prefix/include/stb/" &&
+    "$cc" -O2 -fwrapv -c "$src/stb_rect_pack_truetype.c" -o "$work/build/stb/stb_rect_pack_truetype.o" &&
+    "$ar" rcs "$prefix/lib/libstb.a" "$work/build/stb/stb_rect_pack_truetype.o" &&
+    write_pc stb "font rasteriser and rectangle packer" 0.0 -lstb "" /stb
+}
+
+# Header-only packages, from their architecture-independent binary packages.
+build_headers() {
+  local p
+  mkdir -p "$work/debs" "$prefix/include" "$prefix/share/cmake"
+  for p in "${header_debs[@]}"; do
+    (cd "$work/debs" && apt-get download -qq "$p") &&
+      dpkg-deb -x "$work/debs/$p"_*.deb "$work/debs/root" || return 1
+  done
+  cp -r "$work/debs/root/usr/include/." "$prefix/include/" &&
+    cp -r "$work/debs/root/usr/share/cmake/." "$prefix/share/cmake/"
+}
+
+# Dear ImGui with its GLFW and OpenGL 3 back ends, compiled as Debian compiles it (after GLFW and stb).
+build_imgui() {
+  local src f pids=()
+  src=$(fetch imgui) || return 1
+  mkdir -p "$prefix/include/imgui/backends" "$work/build/imgui"
+  for f in imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp imgui_demo.cpp \
+    backends/imgui_impl_glfw.cpp backends/imgui_impl_opengl3.cpp; do
+    "$cxx" -O2 -I"$src" -I"$prefix/include" \
+      -DIMGUI_DISABLE_STB_RECT_PACK_IMPLEMENTATION -DIMGUI_STB_RECT_PACK_FILENAME='<stb/stb_rect_pack.h>' \
+      -DIMGUI_DISABLE_STB_TRUETYPE_IMPLEMENTATION -DIMGUI_STB_TRUETYPE_FILENAME='<stb/stb_truetype.h>' \
+      -c "$src/$f" -o "$work/build/imgui/$(basename "$f" .cpp).o" &
+    pids+=($!)
+  done
+  for f in "${pids[@]}"; do wait "$f" || return 1; done
+  "$ar" rcs "$prefix/lib/libimgui.a" "$work/build/imgui"/*.o &&
+    cp "$src"/*.h "$prefix/include/imgui/" &&
+    cp "$src"/backends/*.h "$prefix/include/imgui/backends/" &&
+    write_pc imgui "Dear ImGui with its GLFW and OpenGL 3 back ends" \
+      "$(basename "$src" | sed 's/^imgui-//; s/+.*//')" -limgui stb /imgui
+}
+
+# Runs build_<name> in the background with its output in its own log; at most `concurrent` at once.
+declare -A names
+active=0
+failed=0
+start() {
+  echo "windows-deps: $1" >&2
+  ("build_$1" >"$work/logs/$1.log" 2>&1) &
+  names[$!]=$1
+  active=$((active + 1))
+}
+wait_one() {
+  local pid
+  if ! wait -n -p pid; then
+    echo "windows-deps: ${names[$pid]} failed; end of its log:" >&2
+    tail -n 40 "$work/logs/${names[$pid]}.log" >&2
+    failed=1
+  fi
+  active=$((active - 1))
+}
+
+# Longest first; ImGui after GLFW and stb.
+for name in curl libsodium libzip googletest libjpeg_turbo libpng glfw fmt libdeflate stb headers; do
+  [ "$active" -lt "$concurrent" ] || wait_one
+  start "$name"
+done
+while [ "$active" -gt 0 ]; do wait_one; done
+[ "$failed" = 0 ] || exit 1
+start imgui
+wait_one
+[ "$failed" = 0 ] || exit 1
+
+rm -rf "$prefix/share/doc" "$prefix/share/man" "$prefix/bin"
+echo "built in $(($(date +%s) - started)) s from: $key_input" >"$prefix/.complete"
+echo "windows-deps: done in $(($(date +%s) - started)) s" >&2
+echo "$prefix"
