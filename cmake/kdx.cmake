@@ -9,6 +9,10 @@ function(kdx_select_platform_sources var)
   set(${var} "${${var}}" PARENT_SCOPE)
 endfunction()
 
+# The Windows system libraries that a folder's Windows side calls.
+set(KDX_WINDOWS_LIBS_base bcrypt)
+set(KDX_WINDOWS_LIBS_platform advapi32 user32 shell32 ole32 uuid)
+
 # A subsystem library holds every source file of its folder under src/ that serves this system.
 function(kdx_library name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
@@ -22,6 +26,9 @@ function(kdx_library name folder)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARGN})
+  if(WIN32)
+    target_link_libraries(${name} PUBLIC ${KDX_WINDOWS_LIBS_${folder}})
+  endif()
 endfunction()
 
 # Compiles the file assets/<file> into `target` as the byte array kdx::embedded::<symbol>, with

@@ -13,7 +13,8 @@ namespace kdx {
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view bytes);
 
-// The name as text to show or compare: path_to_utf8 with every invalid sequence turned into U+FFFD.
+// The name as text to show or compare: what is not valid Unicode becomes U+FFFD (each invalid byte
+// sequence of a POSIX name, each unpaired surrogate of a Windows name).
 std::string path_display_text(const std::filesystem::path& path);
 
 }  // namespace kdx

@@ -11,6 +11,7 @@
 #include "manager/program_modes.hpp"
 #include "manager/render_states.hpp"
 #include "manager/self_check.hpp"
+#include "platform/arguments.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ int run_window_mode(std::vector<std::string> args) {
 
 // The program entry: the command line chooses the mode, and the mode gives the exit code.
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
+  std::vector<std::string> args = kdx::program_arguments(argc, argv);
   const auto mode = kdx::choose_program_mode(args);
 #ifdef _WIN32
   if (!std::holds_alternative<kdx::WindowMode>(mode)) kdx::attach_parent_console();

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scoped_env.hpp"
+#include <map>
+#include <tuple>
+
+#include "base/path_text.hpp"
+#include "base/text.hpp"
 
 namespace kdx {
 namespace {
@@ -20,33 +24,60 @@ TEST(PushUniquePath, SameKeyIgnoringSlashDirectionTrailingSeparatorsAndAsciiCase
   EXPECT_EQ(steam_root_key("/Home/U/.steam/"), "\\home\\u\\.steam");
 }
 
-TEST(ReadSteamRegistryPaths, LinuxRootsFollowHomeAndXdgInSearchOrder) {
-  test::ScopedEnv home("HOME", "/home/u");
-  test::ScopedEnv xdg("XDG_DATA_HOME", "/data");
-  EXPECT_EQ(read_steam_registry_paths(),
-            (Paths{"/home/u/.steam/steam", "/home/u/.steam/root", "/data/Steam",
-                   "/home/u/.var/app/com.valvesoftware.Steam/.local/share/Steam",
-                   "/home/u/snap/steam/common/.local/share/Steam"}));
+using RegistryValues = std::map<std::tuple<RegistryRoot, std::string, std::string>, std::vector<std::uint16_t>>;
+
+RegistryStringReader reader_of(const RegistryValues& values) {
+  return [&values](RegistryRoot root, std::string_view subkey, std::string_view name) -> std::optional<std::vector<std::uint16_t>> {
+    auto found = values.find({root, std::string(subkey), std::string(name)});
+    if (found == values.end()) return std::nullopt;
+    return found->second;
+  };
 }
 
-TEST(ReadSteamRegistryPaths, UnsetOrRelativeVariablesAddNothing) {
-  {
-    test::ScopedEnv home("HOME", "/home/u");
-    test::ScopedEnv xdg("XDG_DATA_HOME", "relative/data");
-    auto roots = read_steam_registry_paths();
-    ASSERT_EQ(roots.size(), 5u);
-    EXPECT_EQ(roots[2], std::filesystem::path("/home/u/.local/share/Steam"));
-  }
-  {
-    test::ScopedEnv home("HOME", std::nullopt);
-    test::ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
-    EXPECT_TRUE(read_steam_registry_paths().empty());
-  }
-  {
-    test::ScopedEnv home("HOME", "");
-    test::ScopedEnv xdg("XDG_DATA_HOME", "/data");
-    EXPECT_EQ(read_steam_registry_paths(), (Paths{"/data/Steam"}));
-  }
+EnvironmentLookup environment_of(const std::map<std::string, std::string>& variables) {
+  return [&variables](std::string_view name) -> std::optional<std::string> {
+    auto found = variables.find(std::string(name));
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+std::vector<std::uint16_t> units(std::string_view text) { return utf8_to_utf16_units(text); }
+
+const std::tuple<RegistryRoot, std::string, std::string> kUserSteamPath{RegistryRoot::CurrentUser, "Software\\Valve\\Steam",
+                                                                        "SteamPath"};
+const std::tuple<RegistryRoot, std::string, std::string> kMachine32{RegistryRoot::LocalMachine,
+                                                                    "SOFTWARE\\WOW6432Node\\Valve\\Steam", "InstallPath"};
+const std::tuple<RegistryRoot, std::string, std::string> kMachine{RegistryRoot::LocalMachine, "SOFTWARE\\Valve\\Steam",
+                                                                  "InstallPath"};
+
+TEST(WindowsSteamRoots, OneSteamNamedFourWaysIsOneRootInTheFormFirstRead) {
+  std::vector<std::uint16_t> with_terminator = units("C:\\Program Files (x86)\\Steam\\");
+  with_terminator.push_back(0);
+  const RegistryValues registry = {{kUserSteamPath, units("c:/program files (x86)/steam")},
+                                   {kMachine32, with_terminator},
+                                   {kMachine, units("C:\\Program Files (x86)\\Steam\\")}};
+  const std::map<std::string, std::string> environment = {{"ProgramFiles(x86)", "C:\\Program Files (x86)"}};
+  EXPECT_EQ(windows_steam_roots(reader_of(registry), environment_of(environment)),
+            (Paths{path_from_utf8("c:\\program files (x86)\\steam"), path_from_utf8("C:\\Steam")}));
+}
+
+TEST(WindowsSteamRoots, ValuesAreReadToTheirFirstZeroTrimmedAndBlankOnesSkipped) {
+  std::vector<std::uint16_t> cut = units(" D:\\Games\\Steam\t");
+  cut.push_back(0);
+  for (std::uint16_t unit : units("E:\\Ignored")) cut.push_back(unit);
+  const RegistryValues registry = {{kUserSteamPath, units("   ")}, {kMachine32, cut}, {kMachine, {0}}};
+  const std::map<std::string, std::string> environment = {{"ProgramFiles", "C:\\Program Files"},
+                                                          {"ProgramFiles(x86)", "C:\\Bad\xFF"}};
+  EXPECT_EQ(windows_steam_roots(reader_of(registry), environment_of(environment)),
+            (Paths{path_from_utf8("D:\\Games\\Steam"), path_from_utf8("C:\\Program Files") / "Steam",
+                   path_from_utf8("C:\\Steam")}));
+}
+
+TEST(WindowsSteamRoots, NoRegistryAndNoEnvironmentLeaveTheFixedFolder) {
+  const RegistryValues registry;
+  const std::map<std::string, std::string> environment;
+  EXPECT_EQ(windows_steam_roots(reader_of(registry), environment_of(environment)), (Paths{path_from_utf8("C:\\Steam")}));
 }
 
 }  // namespace

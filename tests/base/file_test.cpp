@@ -1,0 +1,96 @@
+#include "base/file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/path_text.hpp"
+#include "support/temp_dir.hpp"
+
+namespace kdx {
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+void write(const std::filesystem::path& path, std::string_view text) {
+  auto file = OutputFile::create(path);
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->write(bytes_of(text)));
+  ASSERT_TRUE(file->sync());
+  ASSERT_TRUE(file->close());
+}
+
+std::string read(const std::filesystem::path& path) { return read_file_limited(path, 1024).value_or("<unreadable>"); }
+
+TEST(Rename, NoReplaceRefusesAnExistingTargetAndKeepsBothFiles) {
+  test::TempDir dir;
+  write(dir / "from", "new");
+  write(dir / "to", "old");
+  auto refused = rename_no_replace(dir / "from", dir / "to");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), std::errc::file_exists);
+  EXPECT_EQ(read(dir / "from"), "new");
+  EXPECT_EQ(read(dir / "to"), "old");
+
+  ASSERT_TRUE(rename_replacing(dir / "from", dir / "to"));
+  EXPECT_EQ(read(dir / "to"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / "from"));
+  ASSERT_TRUE(rename_no_replace(dir / "to", dir / "free"));
+  EXPECT_EQ(read(dir / "free"), "new");
+  EXPECT_EQ(rename_no_replace(dir / "missing", dir / "other").error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(Files, NamesOutsideAsciiAreOpenedByTheirOwnNames) {
+  test::TempDir dir;
+  const auto path = dir.path() / path_from_utf8("\xC3\xA9tape \xE6\x97\xA5\xE6\x9C\xAC.json");
+  write(path, "{}");
+  EXPECT_EQ(read(path), "{}");
+  auto listed = std::filesystem::directory_iterator(dir.path())->path().filename();
+  EXPECT_EQ(path_to_utf8(listed), "\xC3\xA9tape \xE6\x97\xA5\xE6\x9C\xAC.json");
+}
+
+TEST(Files, PositionalReadsLeaveTheSequentialPositionAndRefuseShortFiles) {
+  test::TempDir dir;
+  write(dir / "f", "0123456789");
+  auto file = InputFile::open(dir / "f");
+  ASSERT_TRUE(file);
+  std::uint8_t head[2] = {};
+  ASSERT_EQ(file->read(head).value_or(0), 2u);
+  std::uint8_t middle[3] = {};
+  ASSERT_TRUE(file->read_exact_at(5, middle));
+  EXPECT_EQ(std::string(middle, middle + 3), "567");
+  std::uint8_t next[2] = {};
+  ASSERT_EQ(file->read(next).value_or(0), 2u);
+  EXPECT_EQ(std::string(next, next + 2), "23");
+  std::uint8_t past_end[4] = {};
+  EXPECT_FALSE(file->read_exact_at(8, past_end));
+  EXPECT_EQ(file->size().value_or(0), 10u);
+  EXPECT_EQ(InputFile::open(dir.path()).error(), std::errc::is_a_directory);
+}
+
+TEST(Files, FoldersAndFilesSyncAndMissingOnesFail) {
+  test::TempDir dir;
+  write(dir / "f", "x");
+  EXPECT_TRUE(sync_file(dir / "f"));
+  EXPECT_TRUE(sync_folder(dir.path()));
+  EXPECT_TRUE(sync_parent_folder(dir / "f"));
+  EXPECT_FALSE(sync_folder(dir / "missing"));
+  EXPECT_FALSE(sync_file(dir / "missing"));
+}
+
+TEST(Files, LinksAreToldFromWhatTheyLeadTo) {
+  test::TempDir dir;
+  write(dir / "target", "x");
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(is_link(dir / "target"), false);
+  EXPECT_EQ(is_link(dir / "folder"), false);
+  EXPECT_FALSE(is_link(dir / "missing"));
+  std::error_code ec;
+  std::filesystem::create_symlink(dir / "target", dir / "file_link", ec);
+  if (ec) GTEST_SKIP() << "this system does not let the test make links: " << ec.message();
+  std::filesystem::create_directory_symlink(dir / "folder", dir / "folder_link", ec);
+  ASSERT_FALSE(ec);
+  EXPECT_EQ(is_link(dir / "file_link"), true);
+  EXPECT_EQ(is_link(dir / "folder_link"), true);
+}
+
+}  // namespace
+}  // namespace kdx
