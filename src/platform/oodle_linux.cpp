@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/oodle.hpp"
+#include "platform/oodle_state.hpp"
 
 namespace kdx {
 
@@ -13,13 +14,6 @@ namespace {
 
 // The runtime's file names on this system, looked for in this order.
 constexpr std::array<std::string_view, 2> kRuntimeNames = {"liboo2corelinux64.so.9", "liboo2corelinux64.so"};
-
-// OodleLZ_Decompress: compressed bytes and size, output and size, fuzz-safe, check CRC, verbosity,
-// decode buffer base and size, callback and its data, decoder memory and size, thread phase.
-using DecompressFn = std::intptr_t (*)(const void*, std::intptr_t, void*, std::intptr_t, int, int, int, void*,
-                                       std::intptr_t, void*, void*, void*, std::intptr_t, int);
-constexpr int kFuzzSafe = 1;
-constexpr int kUnthreaded = 3;
 
 class LoadedLibrary {
  public:
@@ -31,24 +25,6 @@ class LoadedLibrary {
 
  private:
   void* handle_;
-};
-
-class OodleState final : public BlockDecompressor {
- public:
-  OodleState(std::unique_ptr<LoadedLibrary> library, DecompressFn fn) : library_(std::move(library)), fn_(fn) {}
-
-  tl::expected<std::size_t, std::string> decompress(std::span<const std::uint8_t> stored,
-                                                     std::span<std::uint8_t> out) override {
-    std::intptr_t produced = fn_(stored.data(), static_cast<std::intptr_t>(stored.size()), out.data(),
-                                 static_cast<std::intptr_t>(out.size()), kFuzzSafe, 0, 0, nullptr, 0, nullptr,
-                                 nullptr, nullptr, 0, kUnthreaded);
-    if (produced <= 0) return tl::unexpected(std::string("the Oodle runtime rejected the block"));
-    return static_cast<std::size_t>(produced);
-  }
-
- private:
-  std::unique_ptr<LoadedLibrary> library_;
-  DecompressFn fn_;
 };
 
 std::string dl_error_text() {
@@ -72,9 +48,9 @@ tl::expected<std::unique_ptr<BlockDecompressor>, std::string> OodleCodec::create
     void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return tl::unexpected(fmt::format("cannot load the Oodle runtime {}: {}", candidate.string(), dl_error_text()));
     auto library = std::make_unique<LoadedLibrary>(handle);
-    auto fn = reinterpret_cast<DecompressFn>(library->symbol("OodleLZ_Decompress"));
+    auto fn = reinterpret_cast<OodleDecompressFn>(library->symbol("OodleLZ_Decompress"));
     if (!fn) return tl::unexpected(fmt::format("the Oodle runtime {} has no OodleLZ_Decompress", candidate.string()));
-    return std::make_unique<OodleState>(std::move(library), fn);
+    return std::make_unique<OodleState<LoadedLibrary>>(std::move(library), fn);
   }
   return tl::unexpected(fmt::format("no Oodle runtime: {} is not in the program's folder {}", kRuntimeNames[0],
                                     folder.string()));

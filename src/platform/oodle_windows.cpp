@@ -8,6 +8,7 @@
 
 #include "base/path_text.hpp"
 #include "platform/oodle.hpp"
+#include "platform/oodle_state.hpp"
 
 namespace kdx {
 
@@ -15,13 +16,6 @@ namespace {
 
 // The runtime's file names on this system, looked for in this order.
 constexpr std::array<std::wstring_view, 2> kRuntimeNames = {L"oo2core_9_win64.dll", L"oo2core_8_win64.dll"};
-
-// OodleLZ_Decompress: compressed bytes and size, output and size, fuzz-safe, check CRC, verbosity,
-// decode buffer base and size, callback and its data, decoder memory and size, thread phase.
-using DecompressFn = std::intptr_t (*)(const void*, std::intptr_t, void*, std::intptr_t, int, int, int, void*,
-                                       std::intptr_t, void*, void*, void*, std::intptr_t, int);
-constexpr int kFuzzSafe = 1;
-constexpr int kUnthreaded = 3;
 
 class LoadedLibrary {
  public:
@@ -33,24 +27,6 @@ class LoadedLibrary {
 
  private:
   HMODULE module_;
-};
-
-class OodleState final : public BlockDecompressor {
- public:
-  OodleState(std::unique_ptr<LoadedLibrary> library, DecompressFn fn) : library_(std::move(library)), fn_(fn) {}
-
-  tl::expected<std::size_t, std::string> decompress(std::span<const std::uint8_t> stored,
-                                                     std::span<std::uint8_t> out) override {
-    std::intptr_t produced = fn_(stored.data(), static_cast<std::intptr_t>(stored.size()), out.data(),
-                                 static_cast<std::intptr_t>(out.size()), kFuzzSafe, 0, 0, nullptr, 0, nullptr,
-                                 nullptr, nullptr, 0, kUnthreaded);
-    if (produced <= 0) return tl::unexpected(std::string("the Oodle runtime rejected the block"));
-    return static_cast<std::size_t>(produced);
-  }
-
- private:
-  std::unique_ptr<LoadedLibrary> library_;
-  DecompressFn fn_;
 };
 
 }  // namespace
@@ -73,9 +49,9 @@ tl::expected<std::unique_ptr<BlockDecompressor>, std::string> OodleCodec::create
       return tl::unexpected(fmt::format("cannot load the Oodle runtime {}: Windows error {}", path_to_utf8(candidate),
                                         ::GetLastError()));
     auto library = std::make_unique<LoadedLibrary>(module);
-    auto fn = reinterpret_cast<DecompressFn>(reinterpret_cast<void*>(library->symbol("OodleLZ_Decompress")));
+    auto fn = reinterpret_cast<OodleDecompressFn>(reinterpret_cast<void*>(library->symbol("OodleLZ_Decompress")));
     if (!fn) return tl::unexpected(fmt::format("the Oodle runtime {} has no OodleLZ_Decompress", path_to_utf8(candidate)));
-    return std::make_unique<OodleState>(std::move(library), fn);
+    return std::make_unique<OodleState<LoadedLibrary>>(std::move(library), fn);
   }
   return tl::unexpected(fmt::format("no Oodle runtime: {} is not in the program's folder {}",
                                     path_to_utf8(kRuntimeNames[0]), path_to_utf8(folder)));
