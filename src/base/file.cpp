@@ -1,4 +1,5 @@
 #include "base/file.hpp"
+#include "base/file_descriptor.hpp"
 
 #include <algorithm>
 
@@ -30,6 +31,28 @@ tl::expected<Buffer, std::error_code> read_limited(const std::filesystem::path& 
 }
 
 }  // namespace
+
+InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close_fd(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+InputFile::~InputFile() { close_fd(fd_); }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this != &other) {
+    close_fd(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+OutputFile::~OutputFile() { close_fd(fd_); }
 
 tl::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path, std::uint64_t max_bytes) {
   return read_limited<std::string>(path, max_bytes);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/file.hpp"
+#include "base/file_descriptor.hpp"
 
 namespace kdx {
 
@@ -22,12 +23,12 @@ tl::expected<int, std::error_code> open_fd(const std::filesystem::path& path, in
   return fd;
 }
 
+}  // namespace
+
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
-
-}  // namespace
 
 tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::path& path) {
   auto fd = open_fd(path, O_RDONLY);
@@ -39,17 +40,6 @@ tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::
   }
   return InputFile(*fd);
 }
-
-InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close_fd(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-InputFile::~InputFile() { close_fd(fd_); }
 
 tl::expected<std::size_t, std::error_code> InputFile::read(std::span<std::uint8_t> buffer) {
   for (;;) {
@@ -84,17 +74,6 @@ tl::expected<OutputFile, std::error_code> OutputFile::create(const std::filesyst
 tl::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
   return open_fd(path, O_WRONLY | O_CREAT | O_EXCL, 0644).map([](int fd) { return OutputFile(fd); });
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    close_fd(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-OutputFile::~OutputFile() { close_fd(fd_); }
 
 tl::expected<void, std::error_code> OutputFile::write(std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;

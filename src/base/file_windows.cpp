@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/file.hpp"
+#include "base/file_descriptor.hpp"
 #include "base/windows_error.hpp"
 
 // Files are opened by their UTF-16 names, in binary, shared for reading, writing and deleting as
@@ -37,11 +38,6 @@ tl::expected<int, std::error_code> descriptor_of(HANDLE handle, int flags) {
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
-void close_fd(int& fd) {
-  if (fd >= 0) ::_close(fd);
-  fd = -1;
-}
-
 bool is_folder(const std::filesystem::path& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -63,6 +59,11 @@ tl::expected<void, std::error_code> flush_handle(HANDLE handle) {
 
 }  // namespace
 
+void close_fd(int& fd) {
+  if (fd >= 0) ::_close(fd);
+  fd = -1;
+}
+
 tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::path& path) {
   auto handle = open_handle(path, GENERIC_READ, OPEN_EXISTING);
   if (!handle) {
@@ -74,17 +75,6 @@ tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::
   if (!fd) return tl::unexpected(fd.error());
   return InputFile(*fd);
 }
-
-InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close_fd(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-InputFile::~InputFile() { close_fd(fd_); }
 
 tl::expected<std::size_t, std::error_code> InputFile::read(std::span<std::uint8_t> buffer) {
   DWORD done = 0;
@@ -132,17 +122,6 @@ tl::expected<OutputFile, std::error_code> OutputFile::create(const std::filesyst
 tl::expected<OutputFile, std::error_code> OutputFile::create_new(const std::filesystem::path& path) {
   return create_with(path, CREATE_NEW, [](int fd) { return OutputFile(fd); });
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    close_fd(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-OutputFile::~OutputFile() { close_fd(fd_); }
 
 tl::expected<void, std::error_code> OutputFile::write(std::span<const std::uint8_t> bytes) {
   HANDLE handle = handle_of(fd_);
