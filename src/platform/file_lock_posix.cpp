@@ -12,11 +12,6 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-void release(int& fd) {
-  if (fd >= 0) ::close(fd);  // closing the last descriptor of the file drops the lock
-  fd = -1;
-}
-
 }  // namespace
 
 tl::expected<FileLock, std::error_code> FileLock::try_lock(const std::filesystem::path& path) {
@@ -38,18 +33,5 @@ tl::expected<FileLock, std::error_code> FileLock::try_lock(const std::filesystem
   }
   return FileLock(fd);
 }
-
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    release(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FileLock::~FileLock() { release(fd_); }
 
 }  // namespace kdx

@@ -7,15 +7,6 @@
 
 namespace kdx {
 
-namespace {
-
-void release(int& fd) {
-  if (fd >= 0) ::_close(fd);  // closing the handle drops the lock
-  fd = -1;
-}
-
-}  // namespace
-
 tl::expected<FileLock, std::error_code> FileLock::try_lock(const std::filesystem::path& path) {
   // A reparse point standing at the name is opened as itself and refused rather than followed.
   HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -41,18 +32,5 @@ tl::expected<FileLock, std::error_code> FileLock::try_lock(const std::filesystem
   }
   return FileLock(fd);
 }
-
-FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    release(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FileLock::~FileLock() { release(fd_); }
 
 }  // namespace kdx
