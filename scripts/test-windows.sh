@@ -2,7 +2,8 @@
 # Cross-builds kestrelon.exe and the test programs for Windows with mingw-w64 (libraries from
 # scripts/windows-deps.sh) and runs them under wine: every test binary once, the program's
 # integrity self-check, and its render-states run compared pixel for pixel with the Linux goldens.
-# The window test gets a virtual X display. Wine runs in its own prefix inside the build folder and
+# The window test gets a virtual X display; the HTTPS tests get their TLS servers from a Linux
+# relay program (tests/tls_relay). Wine runs in its own prefix inside the build folder and
 # writes only to files, so no pipe waits on a lingering wine server.
 #
 #   KDX_WINDOWS_BUILD   build folder (default build-windows)
@@ -21,6 +22,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DC
   -DCMAKE_BUILD_TYPE=Release -DKDX_BENCH=OFF >"$build/configure.log" 2>&1 ||
   { tail -n 40 "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs"
+# The HTTPS tests' TLS servers run in a Linux program beside wine (the Windows build has no
+# OpenSSL), built from this tree with the host's compiler into a folder of its own.
+relay_build="$build/tls-relay"
+cmake -S . -B "$relay_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKDX_BENCH=OFF >"$build/tls-relay.log" 2>&1 &&
+  cmake --build "$relay_build" -j "$jobs" --target kdx_tls_relay >>"$build/tls-relay.log" 2>&1 ||
+  { tail -n 40 "$build/tls-relay.log"; exit 1; }
 build_done=$(date +%s)
 
 logs="$build/windows-results"
@@ -32,9 +39,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 unset DISPLAY WAYLAND_DISPLAY
 
 xvfb_pid=""
+relay_pid=""
 finish() {
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null || true
 }
 trap finish EXIT
 
@@ -60,6 +69,21 @@ if command -v Xvfb >/dev/null; then
 fi
 
 failed=()
+# The TLS relay prints its control port first; the test programs find it in KDX_TLS_RELAY_PORT
+# (without it their HTTPS tests skip). It also ends by itself when this script does.
+"$relay_build/tests/kdx_tls_relay" "$logs/tls-relay" >"$logs/tls-relay.port" 2>"$logs/tls-relay.err" &
+relay_pid=$!
+for _ in $(seq 100); do
+  grep -qE '^[0-9]+$' "$logs/tls-relay.port" && break
+  sleep 0.1
+done
+if grep -qE '^[0-9]+$' "$logs/tls-relay.port"; then
+  export KDX_TLS_RELAY_PORT=$(head -n 1 "$logs/tls-relay.port")
+else
+  failed+=("the TLS relay did not start (the HTTPS tests skip)")
+  cat "$logs/tls-relay.err"
+fi
+
 passed_total=0
 failed_total=0
 for exe in "$build"/tests/*_tests.exe; do

@@ -107,6 +107,11 @@ bool configure(CURL* curl, const std::string& url, const HttpsOptions& options, 
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // Certificates are checked against the trusted authorities and the host name, not for
+  // revocation. With Windows' TLS library (Schannel) libcurl would otherwise ask the authority's
+  // revocation servers and refuse the site whenever they cannot be reached; the system's own HTTP
+  // client checks no revocation by default, and OpenSSL (Linux, which ignores this option) none.
+  set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NO_REVOKE));
   set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   set(CURLOPT_USERAGENT, kUserAgent);
   set(CURLOPT_HTTPGET, 1L);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +48,9 @@ TestReply http_reply(int status, std::string_view body, std::string_view extra_h
 
 // A TLS server on 127.0.0.1 and a port the system picks, serving one connection at a time on its
 // own thread until dropped. `respond` maps a request target ("/trust/catalog.json") to the reply.
+// On Linux the server is OpenSSL's, in this process. The Windows build has no OpenSSL: there the
+// TLS side runs in the Linux relay program (tests/tls_relay), which asks this process for each
+// reply, so the client under test still speaks to its platform's own TLS stack.
 class TlsServer {
  public:
   using Responder = std::function<TestReply(const std::string& target)>;
@@ -61,18 +65,23 @@ class TlsServer {
 
  private:
   void serve();
-  void serve_one(int client);
+  // Records the request for `target` and gives the reply the test set up for it.
+  TestReply answer(const std::string& target);
 
   Responder respond_;
   struct Context;
   std::unique_ptr<Context> context_;
-  int listener_ = -1;
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> targets_;
   std::thread thread_;
 };
+
+// Why this build cannot run loopback TLS tests here, or none when it can. Linux always can; a
+// Windows test program needs the relay's port in KDX_TLS_RELAY_PORT (scripts/test-windows.sh
+// starts the relay), so the program run alone skips them.
+std::optional<std::string> tls_server_unavailable();
 
 // How a client reaches `server` on loopback, trusting only `pki`'s authority. The time-outs are
 // far beyond any wait of a sanitizer build on a busy machine, so that only the answer decides

@@ -75,17 +75,6 @@ void write_pem(const std::filesystem::path& path, X509* cert) {
   require(ok, "PEM writing");
 }
 
-std::string reason_phrase(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
-  }
-}
-
 // The request target of a request line "GET /path HTTP/1.1".
 std::string request_target(const std::string& head) {
   auto first = head.find(' ');
@@ -126,18 +115,14 @@ TestPki::TestPki(const std::filesystem::path& folder, const std::vector<std::str
 
 TestPki::~TestPki() = default;
 
-TestReply http_reply(int status, std::string_view body, std::string_view extra_headers) {
-  std::string bytes = "HTTP/1.1 " + std::to_string(status) + " " + reason_phrase(status) + "\r\n";
-  bytes += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n";
-  bytes += extra_headers;
-  bytes += "\r\n";
-  bytes += body;
-  return TestReply{std::move(bytes)};
-}
-
 struct TlsServer::Context {
   SSL_CTX* ssl = nullptr;
-  ~Context() { SSL_CTX_free(ssl); }
+  int listener = -1;
+  ~Context() {
+    SSL_CTX_free(ssl);
+    if (listener >= 0) ::close(listener);
+  }
+  void serve_one(TlsServer& server, int client);
 };
 
 TlsServer::TlsServer(const TestPki& pki, Responder respond)
@@ -149,15 +134,16 @@ TlsServer::TlsServer(const TestPki& pki, Responder respond)
   require(SSL_CTX_use_certificate(context_->ssl, pki.keys().server_cert.get()) == 1, "server certificate");
   require(SSL_CTX_use_PrivateKey(context_->ssl, pki.keys().server_key.get()) == 1, "server key");
 
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  require(listener_ >= 0, "socket");
+  context_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int listener = context_->listener;
+  require(listener >= 0, "socket");
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  require(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
-  require(::listen(listener_, 8) == 0, "listen");
+  require(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+  require(::listen(listener, 8) == 0, "listen");
   socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
   port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { serve(); });
 }
@@ -165,76 +151,56 @@ TlsServer::TlsServer(const TestPki& pki, Responder respond)
 TlsServer::~TlsServer() {
   stopping_ = true;
   thread_.join();
-  ::close(listener_);
-}
-
-std::vector<std::string> TlsServer::targets() const {
-  std::lock_guard lock(mutex_);
-  return targets_;
 }
 
 void TlsServer::serve() {
   while (!stopping_) {
-    pollfd ready{listener_, POLLIN, 0};
+    pollfd ready{context_->listener, POLLIN, 0};
     if (::poll(&ready, 1, 20) <= 0) continue;
-    int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    int client = ::accept4(context_->listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     // A client that stops talking must not hold the server for ever, yet a slow handshake of a
     // sanitizer build on a busy machine must still be served.
     timeval limit{30, 0};
     ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    serve_one(client);
+    context_->serve_one(*this, client);
     ::close(client);
   }
 }
 
-void TlsServer::serve_one(int client) {
-  SSL* ssl = SSL_new(context_->ssl);
-  SSL_set_fd(ssl, client);
-  if (SSL_accept(ssl) != 1) {
-    SSL_free(ssl);
+void TlsServer::Context::serve_one(TlsServer& server, int client) {
+  SSL* session = SSL_new(ssl);
+  SSL_set_fd(session, client);
+  if (SSL_accept(session) != 1) {
+    SSL_free(session);
     return;
   }
   std::string head;
   char buffer[4096];
   while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-    int n = SSL_read(ssl, buffer, sizeof buffer);
+    int n = SSL_read(session, buffer, sizeof buffer);
     if (n <= 0) break;
     head.append(buffer, static_cast<std::size_t>(n));
   }
   // A client that gave up during or right after the handshake sent no request to record.
   if (head.find("\r\n\r\n") == std::string::npos) {
-    SSL_free(ssl);
+    SSL_free(session);
     return;
   }
-  std::string target = request_target(head);
-  {
-    std::lock_guard lock(mutex_);
-    targets_.push_back(target);
-  }
-  TestReply reply = respond_(target);
+  TestReply reply = server.answer(request_target(head));
   std::size_t step = reply.piece_bytes == 0 ? reply.bytes.size() : reply.piece_bytes;
   for (std::size_t at = 0; at < reply.bytes.size(); at += step) {
     std::size_t n = std::min(step, reply.bytes.size() - at);
-    if (SSL_write(ssl, reply.bytes.data() + at, static_cast<int>(n)) <= 0) break;
+    if (SSL_write(session, reply.bytes.data() + at, static_cast<int>(n)) <= 0) break;
   }
-  while (reply.stall && !stopping_) {
+  while (reply.stall && !server.stopping_) {
     pollfd ready{client, POLLIN, 0};
-    if (::poll(&ready, 1, 20) > 0 && SSL_read(ssl, buffer, sizeof buffer) <= 0) break;
+    if (::poll(&ready, 1, 20) > 0 && SSL_read(session, buffer, sizeof buffer) <= 0) break;
   }
-  SSL_shutdown(ssl);
-  SSL_free(ssl);
+  SSL_shutdown(session);
+  SSL_free(session);
 }
 
-HttpsOptions loopback_https_options(const TlsServer& server, const TestPki& pki) {
-  using namespace std::chrono_literals;
-  HttpsOptions options;
-  options.port = server.port();
-  options.connect_address = "127.0.0.1";
-  options.ca_file = pki.ca_file();
-  options.connect_timeout = 60s;
-  options.idle_timeout = 60s;
-  return options;
-}
+std::optional<std::string> tls_server_unavailable() { return std::nullopt; }
 
 }  // namespace kdx::test

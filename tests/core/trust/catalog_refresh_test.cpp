@@ -9,7 +9,7 @@
 #include "core/trust/catalog_cache.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_keys.hpp"
-#include "support/tls_server.hpp"
+#include "support/loopback_tls_test.hpp"
 
 namespace kdx {
 namespace {
@@ -41,7 +41,7 @@ std::size_t entries(const std::filesystem::path& folder) {
 }
 
 // A maker's site on loopback serving whatever catalog pair the test puts up.
-class CatalogRefresh : public ::testing::Test {
+class CatalogRefresh : public test::LoopbackTlsTest {
  protected:
   CatalogRefresh() {
     source_.host = kHost;

@@ -7,7 +7,7 @@
 #include "app/settings/versions_catalog.hpp"
 #include "support/files.hpp"
 #include "support/temp_dir.hpp"
-#include "support/tls_server.hpp"
+#include "support/loopback_tls_test.hpp"
 
 namespace kdx {
 namespace {
@@ -18,7 +18,7 @@ constexpr const char* kHost = "maker.example";
 constexpr const char* kCached = R"({"stages": {"old": {"latest_build": "b1-20260101-0000"}}})";
 
 // The maker's site on loopback, serving whatever versions catalog reply the test puts up.
-class VersionsFetch : public ::testing::Test {
+class VersionsFetch : public test::LoopbackTlsTest {
  protected:
   VersionsFetch() {
     source_.host = kHost;

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "support/temp_dir.hpp"
-#include "support/tls_server.hpp"
+#include "support/loopback_tls_test.hpp"
 
 namespace kdx {
 namespace {
@@ -24,7 +24,7 @@ std::string pattern(std::size_t size) {
   return text;
 }
 
-class HttpsGet : public ::testing::Test {
+class HttpsGet : public test::LoopbackTlsTest {
  protected:
   // The stalling test shortens the idle time-out itself.
   HttpsOptions options_for(const test::TlsServer& server, const test::TestPki& trusted) const {
