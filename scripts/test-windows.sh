@@ -18,7 +18,13 @@ started=$(date +%s)
 prefix=$(./scripts/windows-deps.sh | tail -n 1)
 deps_done=$(date +%s)
 mkdir -p "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_PREFIX_PATH="$prefix" \
+# pkg-config's answers stay in the CMake cache: a build folder configured with an older prefix is
+# configured afresh, or it would go on linking the older libraries.
+fresh=()
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix" "$build/CMakeCache.txt"; then
+  fresh=(--fresh)
+fi
+cmake "${fresh[@]}" -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DKDX_BENCH=OFF >"$build/configure.log" 2>&1 ||
   { tail -n 40 "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs"

@@ -9,6 +9,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 toolchain="$root/cmake/mingw-w64.cmake"
+stb_source="$root/scripts/stb_rect_pack_truetype_stable.c"
 jobs=${KDX_DEPS_JOBS:-6}
 triple=x86_64-w64-mingw32
 
@@ -38,7 +39,7 @@ source_versions() {
 
 ensure_source_lists
 key_input=$(
-  cat "$0" "$toolchain"
+  cat "$0" "$toolchain" "$stb_source"
   dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
   for p in "${sources[@]}"; do echo "$p $(source_versions "$p" | tr '\n' ' ')"; done
   for p in "${header_debs[@]}"; do apt-cache policy "$p" | sed -n 's/^ *Candidate: /'"$p"' /p'; done
@@ -169,13 +170,14 @@ build_libdeflate() {
 }
 
 # stb's font rasteriser and rectangle packer as Debian builds them: Debian's ImGui uses these rather
-# than the copies it bundles, and the fonts must come out as on Linux.
+# than the copies it bundles, and the fonts must come out as on Linux. The packer sorts stably, as
+# glibc's qsort does, so the atlas is laid out as on Linux (see the source file).
 build_stb() {
   local src
   src=$(fetch libstb) &&
     mkdir -p "$prefix/include/stb" "$work/build/stb" &&
     cp "$src"/*.h "$prefix/include/stb/" &&
-    "$cc" -O2 -fwrapv -c "$src/stb_rect_pack_truetype.c" -o "$work/build/stb/stb_rect_pack_truetype.o" &&
+    "$cc" -O2 -fwrapv -I"$src" -c "$stb_source" -o "$work/build/stb/stb_rect_pack_truetype.o" &&
     "$ar" rcs "$prefix/lib/libstb.a" "$work/build/stb/stb_rect_pack_truetype.o" &&
     write_pc stb "font rasteriser and rectangle packer" 0.0 -lstb "" /stb
 }
