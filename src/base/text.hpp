@@ -55,6 +55,9 @@ bool is_unicode_white_space(char32_t c);
 // Removes leading and trailing characters with the White_Space property.
 std::string_view trim_white_space(std::string_view text);
 
+// A to Z and a to z.
+bool is_ascii_letter(char c);
+
 // ASCII-only case folding: A to Z become a to z, every other byte stays.
 char ascii_lower(char c);
 std::string ascii_lowercase(std::string_view text);

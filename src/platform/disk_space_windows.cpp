@@ -16,6 +16,8 @@ tl::expected<std::filesystem::path, std::error_code> volume_root(const std::file
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(path, ec);
   if (ec) return tl::unexpected(ec);
+  // The volume path of a name is worked out from its text alone; a path that is not there has none.
+  if (::GetFileAttributesW(absolute.c_str()) == INVALID_FILE_ATTRIBUTES) return tl::unexpected(last_windows_error());
   wchar_t root[MAX_PATH + 1] = {};
   if (!::GetVolumePathNameW(absolute.c_str(), root, MAX_PATH + 1)) return tl::unexpected(last_windows_error());
   return std::filesystem::path(root);

@@ -18,7 +18,6 @@ constexpr std::size_t MAX_DIALOG_OUTPUT = 64 * 1024;
 constexpr std::string_view NO_DIALOG_NOTICE =
     "No file dialog is available: install zenity or kdialog, or drop the file on the window.";
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The file-name pattern of an extension of letters and digits in any letter case: "kdx2" gives

@@ -58,12 +58,22 @@ void AppFixture::install(const std::filesystem::path& pack_path) {
   ASSERT_TRUE(installed) << installed.error().message();
 }
 
+#ifdef _WIN32
+// Windows has no process table to fake: the game is seen by its container, held without sharing.
+void AppFixture::start_game() {
+  running_game_ = game_.start_game();
+  ASSERT_TRUE(running_game_) << "the running check did not see the held container";
+}
+
+void AppFixture::stop_game() { running_game_.reset(); }
+#else
 void AppFixture::start_game() {
   using namespace std::string_literals;
   write_text_file(scratch_ / "proc" / "4242" / "cmdline", "Z:\\games\\ACR\\acr.exe\0"s);
 }
 
 void AppFixture::stop_game() { std::filesystem::remove_all(scratch_ / "proc" / "4242"); }
+#endif
 
 StartOptions AppFixture::options() {
   StartOptions start;

@@ -68,10 +68,10 @@ class RecordingDrawer final : public FrameDrawer {
 };
 
 // An application object on a game that a fake Steam tree reports, with a fake process table for
-// the running check, fixed free space, the stand-in container builder, dialogs that give the
-// answers queued in `answers`, a counting opener and texture uploader, and a catalog host that
-// refuses every connection. Nothing of the user's own desktop, Steam, data folder or network is
-// touched.
+// the running check (on Windows the game's container held open instead), fixed free space, the
+// stand-in container builder, dialogs that give the answers queued in `answers`, a counting opener
+// and texture uploader, and a catalog host that refuses every connection. Nothing of the user's own
+// desktop, Steam, data folder or network is touched.
 class AppFixture {
  public:
   AppFixture();
@@ -112,6 +112,9 @@ class AppFixture {
   DialogOutcome answer(std::string_view title);
 
   FakeGame game_{false};
+#ifdef _WIN32
+  std::unique_ptr<ChildProcess> running_game_;  // the game's stand-in
+#endif
   TempDir scratch_;
   int pack_count_ = 0;
 };

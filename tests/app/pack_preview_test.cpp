@@ -235,7 +235,7 @@ TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {
 
   app.prepare_pack_preview(data() / "missing" / "");
   EXPECT_EQ(broken().file_name, "pack.kdxstage");
-  app.prepare_pack_preview(data() / "bad\xff.kdxstage");
+  app.prepare_pack_preview(data() / test::non_unicode_name("bad", ".kdxstage"));
   EXPECT_EQ(broken().file_name, "pack.kdxstage");
 }
 

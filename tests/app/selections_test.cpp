@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/files.hpp"
+#include "support/links.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx {
@@ -76,14 +77,20 @@ TEST(CollectStagePackFiles, ListsOnlyRegularFilesWithThePackExtension) {
   test::write_text_file(dir / "three.kdxstage.zip", "x");
   test::write_text_file(dir / "kdxstage", "x");
   std::filesystem::create_directories(dir / "folder.kdxstage");
-  std::filesystem::create_symlink(dir / "one.kdxstage", dir / "link.kdxstage");
-  std::filesystem::create_symlink(dir / "missing", dir / "broken.kdxstage");
-
-  auto packs = collect_stage_pack_files(dir.path());
-  std::sort(packs.begin(), packs.end());
-  EXPECT_EQ(packs, (std::vector<std::filesystem::path>{dir / "TWO.KdxStage", dir / "link.kdxstage", dir / "one.kdxstage"}));
+  auto sorted_packs = [&dir] {
+    auto packs = collect_stage_pack_files(dir.path());
+    std::sort(packs.begin(), packs.end());
+    return packs;
+  };
+  EXPECT_EQ(sorted_packs(), (std::vector<std::filesystem::path>{dir / "TWO.KdxStage", dir / "one.kdxstage"}));
   EXPECT_TRUE(collect_stage_pack_files(dir / "no such folder").empty());
   EXPECT_FALSE(is_stage_pack_path(dir / "folder.kdxstage"));
+
+  if (!test::make_symlink(dir / "one.kdxstage", dir / "link.kdxstage") ||
+      !test::make_symlink(dir / "missing", dir / "broken.kdxstage"))
+    GTEST_SKIP() << "this system does not let the test make links";
+  EXPECT_EQ(sorted_packs(),
+            (std::vector<std::filesystem::path>{dir / "TWO.KdxStage", dir / "link.kdxstage", dir / "one.kdxstage"}));
 }
 
 TEST(CollectDroppedFilePaths, IgnoresItemsWithoutAPath) {

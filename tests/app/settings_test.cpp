@@ -4,6 +4,7 @@
 
 #include "app/settings/versions_catalog.hpp"
 #include "support/file_faults.hpp"
+#include "base/path_text.hpp"
 #include "support/files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
@@ -21,7 +22,7 @@ constexpr std::string_view kDefaultsText =
 
 AppSettings full_settings() {
   AppSettings settings;
-  settings.game_root = "/games/Assetto \"Corsa\" Rally\\ä";
+  settings.game_root = path_from_utf8("/games/Assetto \"Corsa\" Rally\\ä");
   settings.last_verified_game_build = "26756580";
   settings.included_foreign_stems = {"pakchunk99-MorvoRegistry_2_P", "tab\there", "pakchunk99-MorvoRegistry_2_P"};
   settings.versions_url = "file:///srv/cat/v.json\x01";
@@ -168,7 +169,7 @@ TEST_F(SettingsFile, AGameFolderThatIsNotUtf8IsRefusedBeforeTheDiskIsTouched) {
   ASSERT_TRUE(save_settings_file(real_file_ops(), path_, full_settings()));
   const std::string old_text = test::read_text_file(path_);
   AppSettings settings;
-  settings.game_root = std::filesystem::path("/games/\xFF\xFE");
+  settings.game_root = "/games" / test::non_unicode_name("");
   test::CrashingFileOps counter;
   auto saved = save_settings_file(counter, path_, settings);
   ASSERT_FALSE(saved);
@@ -194,8 +195,12 @@ TEST(SettingsLocation, FollowsTheDataFolderOfTheEnvironment) {
     std::filesystem::path folder;
   } cases[] = {
       {"APPDATA first", "/w/appdata", "/x", "/h", "/w/appdata/Kestrelon"},
+#ifdef _WIN32
+      {"the Linux folders are not Windows' own", std::nullopt, "/x/data", "/home/p", "Kestrelon_state"},
+#else
       {"then XDG_DATA_HOME", std::nullopt, "/x/data", "/h", "/x/data/Kestrelon"},
       {"then HOME", std::nullopt, std::nullopt, "/home/p", "/home/p/.local/share/Kestrelon"},
+#endif
       {"else a relative folder", std::nullopt, std::nullopt, std::nullopt, "Kestrelon_state"},
   };
   for (const auto& c : cases) {

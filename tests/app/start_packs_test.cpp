@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.hpp"
+#include "support/links.hpp"
 #include "support/pack_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -36,14 +37,17 @@ class StartPacksTest : public ::testing::Test {
 
 TEST_F(StartPacksTest, OnePackNamedManyWaysIsQueuedOnce) {
   const auto pack = file(elsewhere_ / "Stage.kdxstage");
-  std::filesystem::create_directories(dir_ / "links");
-  std::filesystem::create_symlink(pack, dir_ / "links" / "linked.kdxstage");
   CurrentFolder here(dir_.path());
-  const std::vector<std::string> command_line = {
-      "kestrelon", "elsewhere/Stage.kdxstage", pack.string(), (dir_ / "links" / "linked.kdxstage").string(),
-      "elsewhere/../elsewhere/./Stage.kdxstage"};
+  std::vector<std::string> command_line = {"kestrelon", "elsewhere/Stage.kdxstage", pack.string(),
+                                           "elsewhere/../elsewhere/./Stage.kdxstage"};
   EXPECT_EQ(collect_start_packs(command_line, {}).argument_packs, Paths{"elsewhere/Stage.kdxstage"});
-  EXPECT_EQ(pack_path_key("elsewhere/Stage.kdxstage"), pack_path_key(dir_ / "links" / "linked.kdxstage"));
+
+  const auto link = dir_ / "links" / "linked.kdxstage";
+  std::filesystem::create_directories(link.parent_path());
+  if (!test::make_symlink(pack, link)) GTEST_SKIP() << "this system does not let the test make links";
+  command_line.insert(command_line.begin() + 3, link.string());
+  EXPECT_EQ(collect_start_packs(command_line, {}).argument_packs, Paths{"elsewhere/Stage.kdxstage"});
+  EXPECT_EQ(pack_path_key("elsewhere/Stage.kdxstage"), pack_path_key(link));
 }
 
 TEST_F(StartPacksTest, NamesThatDifferOnlyInCaseAreTwoPacks) {

@@ -72,7 +72,14 @@ TEST(OverrideCatalogPath, TakesPathsAndFileLinksButNoWebAddresses) {
       {"https://brightpine.example/api/versions.json", std::nullopt},
       {"http://brightpine.example/v.json", std::nullopt},
       {" file:///srv/cat/v.json ", "/srv/cat/v.json"},
+#ifdef _WIN32
+      {"file://D:/v.json", "D:\\v.json"},
+      {"file:///C:/cat/v.json", "C:\\cat\\v.json"},
+      {"file:///srv/cat/v.json", "\\srv\\cat\\v.json"},
+#else
       {"file://D:/v.json", "D:/v.json"},
+      {"file:///C:/cat/v.json", "/C:/cat/v.json"},
+#endif
       {"FILE:///srv/v.json", "FILE:///srv/v.json"},
       {"catalogs/v.json", "catalogs/v.json"},
       {"/srv/v.json", "/srv/v.json"},

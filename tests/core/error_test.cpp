@@ -40,7 +40,12 @@ TEST(CoreError, RegistryErrorsKeepTheirKind) {
 
 TEST(CoreError, IoCarriesTheSystemMessageAndCode) {
   auto e = CoreError::io(std::error_code(ENOENT, std::system_category()));
+#ifdef _WIN32
+  // Windows words its messages itself (and wine in its own words): code 2 is its "file not found".
+  EXPECT_EQ(e.message(), "I/O error: " + std::system_category().message(ENOENT) + " (os error 2)");
+#else
   EXPECT_EQ(e.message(), "I/O error: No such file or directory (os error 2)");
+#endif
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ TEST(RenderStatesMode, PrintsEveryWrittenPathOrOnlyTheError) {
   };
   EXPECT_EQ(run_render_states_mode(passes, ok, "out dir", out.get(), err.get()), 0);
   EXPECT_EQ(asked, "out dir");
+#ifdef _WIN32
+  EXPECT_EQ(out.text(), "out dir\\01_first_start.png\nout dir\\07_action_preview_1180x680.png\n");
+#else
   EXPECT_EQ(out.text(), "out dir/01_first_start.png\nout dir/07_action_preview_1180x680.png\n");
+#endif
   EXPECT_EQ(err.text(), "");
 
   CapturedStream out2, err2;

@@ -6,6 +6,7 @@
 
 #include "registry/registry_merge.hpp"
 #include "registry/unversioned.hpp"
+#include "support/files.hpp"
 #include "support/merge_fixtures.hpp"
 #include "support/stock_container.hpp"
 #include "support/temp_dir.hpp"
@@ -229,7 +230,7 @@ TEST(ForeignMerge, RemapWalksEveryNameOfAValue) {
 
 TEST(ForeignMerge, DisplayNames) {
   EXPECT_EQ(foreign_pack_display_name("/mods/Pack.utoc"), "Pack.utoc");
-  EXPECT_EQ(foreign_pack_display_name(std::string("/mods/\xff\xfe.utoc")), "foreign.utoc");
+  EXPECT_EQ(foreign_pack_display_name("/mods" / test::non_unicode_name("", ".utoc")), "foreign.utoc");
   EXPECT_EQ(foreign_pack_display_name("/mods/.."), "foreign.utoc");
   EXPECT_EQ(foreign_pack_display_name(""), "foreign.utoc");
 }

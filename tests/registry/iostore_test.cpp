@@ -272,7 +272,11 @@ TEST_F(IoStoreReader, WithoutAnOodleRuntimeCompressedBlocksFailClearly) {
   EXPECT_NE(read.error().message().find("Oodle decompression failed at block 0: no Oodle runtime"), std::string::npos)
       << read.error().message();
   // A runtime file that is not a loadable library is refused with the loader's reason.
+#ifdef _WIN32
+  write_file(empty_folder / "oo2core_9_win64.dll", iota_bytes(16));
+#else
   write_file(empty_folder / "liboo2corelinux64.so.9", iota_bytes(16));
+#endif
   read = container.read_chunk(kPackage, OodleCodec(empty_folder.path()));
   ASSERT_FALSE(read);
   EXPECT_NE(read.error().message().find("cannot load the Oodle runtime"), std::string::npos) << read.error().message();

@@ -159,7 +159,11 @@ TEST(FindStockContainer, PrefersPakchunk1ThenFirstQualifyingInByteOrder) {
     test::TempDir dir;
     for (const auto& options : c.containers) test::write_stock_container(dir.path(), tables, options);
     for (const auto& name : c.other_files) write_bytes(dir / name, Bytes(200, 0x2D));
-    for (const auto& [from, to] : c.renames) std::filesystem::rename(dir / from, dir / to);
+    // Through a third name: wine keeps a file's name when a rename changes only its letter case.
+    for (const auto& [from, to] : c.renames) {
+      std::filesystem::rename(dir / from, dir / "renaming");
+      std::filesystem::rename(dir / "renaming", dir / to);
+    }
     auto found = find_stock_container(dir.path());
     if (c.expected) {
       ASSERT_TRUE(found) << found.error().message();

@@ -23,6 +23,10 @@ class FakeSteamRoot {
   ScopedEnv second_;
 };
 
+// `path` as the text between the quotes of a Steam file: UTF-8, with each backslash and quote
+// escaped by a backslash, as Steam writes them (C:\\Program Files (x86)\\Steam).
+std::string vdf_quoted_path(const std::filesystem::path& path);
+
 // The text of an app manifest for the game with these values.
 std::string game_app_manifest(const std::string& installdir, const std::string& buildid = "20011234");
 

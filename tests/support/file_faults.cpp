@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/path_text.hpp"
+#include "core/json/writer.hpp"
 #include "support/files.hpp"
 
 namespace kdx::test {
@@ -38,6 +40,12 @@ bool DurabilityAuditor::journal_temporary(const std::filesystem::path& path) con
 
 std::string DurabilityAuditor::journal_on_disk() const { return read_text_file(journal_path_); }
 
+bool DurabilityAuditor::journal_names(const std::filesystem::path& path) const {
+  std::string quoted;
+  append_json_string(quoted, path_to_utf8(path));
+  return journal_on_disk().find(quoted) != std::string::npos;
+}
+
 void DurabilityAuditor::require(bool condition, const std::string& what) {
   if (!condition) violations.push_back(what);
 }
@@ -66,7 +74,7 @@ std::error_code DurabilityAuditor::before(FileOpKind kind, const std::filesystem
       require(!watched(second) || journal_durable_,
               fmt::format("{} renamed before the journal was durable", path.string()));
       if (second.filename().string().find(".kdx_bak_") != std::string::npos)
-        require(journal_on_disk().find(second.string()) != std::string::npos,
+        require(journal_names(second),
                 fmt::format("{} moved to a backup the journal does not name", path.string()));
       changed(path);
       changed(second);

@@ -65,6 +65,8 @@ class DurabilityAuditor : public FileOps {
   bool watched(const std::filesystem::path& path) const;
   bool journal_temporary(const std::filesystem::path& path) const;
   std::string journal_on_disk() const;
+  // Whether the journal on disk holds `path` as one of its strings.
+  bool journal_names(const std::filesystem::path& path) const;
   void require(bool condition, const std::string& what);
   void changed(const std::filesystem::path& path);
 

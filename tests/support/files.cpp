@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/path_text.hpp"
+
 namespace kdx::test {
 
 void write_text_file(const std::filesystem::path& path, std::string_view text) {
@@ -18,6 +20,15 @@ std::string read_text_file(const std::filesystem::path& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::filesystem::path non_unicode_name(std::string_view before, std::string_view after) {
+#ifdef _WIN32
+  constexpr std::string_view kBroken = "\xED\xA0\x80";  // U+D800 alone, as a path's bytes carry it
+#else
+  constexpr std::string_view kBroken = "\xFF";
+#endif
+  return path_from_utf8(std::string(before).append(kBroken).append(after));
 }
 
 }  // namespace kdx::test

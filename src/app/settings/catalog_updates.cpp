@@ -74,13 +74,17 @@ std::optional<std::filesystem::path> override_catalog_path(const std::optional<s
   if (!versions_url) return std::nullopt;
   const std::string_view text = trim_white_space(*versions_url);
   if (text.empty() || text.starts_with("http://") || text.starts_with("https://")) return std::nullopt;
-  // Windows links name the drive after the third slash: "file:///C:/cat/v.json" is C:\cat\v.json.
-  if (text.starts_with("file:///") && std::filesystem::path::preferred_separator == '\\')
-    return path_from_utf8(text.substr(8)).make_preferred();
-  // "file:///srv/v.json" names /srv/v.json and "file://v.json" the relative v.json: on this system
-  // the link's own "/" separators are the path's.
-  if (text.starts_with("file://")) return path_from_utf8(text.substr(7));
-  return path_from_utf8(text);
+  if (!text.starts_with("file://")) return path_from_utf8(text);
+  // "file:///srv/v.json" names /srv/v.json and "file://v.json" the relative v.json: the link's own
+  // "/" separators are the path's.
+  std::string_view path = text.substr(7);
+  if (std::filesystem::path::preferred_separator == '\\') {
+    // Windows links name the drive after the third slash: "file:///C:/cat/v.json" is C:\cat\v.json;
+    // without a drive "file:///srv/v.json" stays \srv\v.json, rooted on the current drive.
+    if (path.size() >= 3 && path[0] == '/' && is_ascii_letter(path[1]) && path[2] == ':') path.remove_prefix(1);
+    return path_from_utf8(path).make_preferred();
+  }
+  return path_from_utf8(path);
 }
 
 std::map<std::string, StageUpdateInfo> load_catalog_updates(

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "base/path_text.hpp"
+#include "base/text.hpp"
 
 namespace kdx {
 
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A path's text cut into what paths_equal compares.
 struct PathParts {

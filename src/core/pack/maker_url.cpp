@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text.hpp"
 #include "core/pack/archive_path.hpp"
 #include "core/records/split_parts.hpp"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::string_view FORBIDDEN_URL_CHARACTERS = "\"'<>\\^`{}|";
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool has_forbidden_byte(std::string_view url) {

@@ -10,6 +10,7 @@
 #include "app/jobs/job_outcomes.hpp"
 #include "app/jobs/working_texts.hpp"
 #include "app/rejected_pack.hpp"
+#include "base/path_text.hpp"
 #include "support/files.hpp"
 #include "support/game_folders.hpp"
 #include "support/pack_builder.hpp"
@@ -215,8 +216,8 @@ TEST(JobOutcomes, TheRejectionFlagsAndTheNameARejectedPackIsShownUnder) {
     std::filesystem::path path;
     std::string shown;
   } names[] = {
-      {"/p/caf\xC3\xA9.kdxstage", "caf\xC3\xA9.kdxstage"},
-      {"/p/caf\xE9.kdxstage", "pack.kdxstage"},
+      {path_from_utf8("/p/caf\xC3\xA9.kdxstage"), "caf\xC3\xA9.kdxstage"},
+      {"/p" / test::non_unicode_name("caf", ".kdxstage"), "pack.kdxstage"},
       {"/p/", "pack.kdxstage"},
       {"/p/..", "pack.kdxstage"},
       {"", "pack.kdxstage"},

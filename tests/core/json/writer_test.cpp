@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/path_text.hpp"
 #include "core/json/float_text.hpp"
+#include "support/files.hpp"
 
 namespace kdx {
 namespace {
@@ -155,10 +157,10 @@ TEST(JsonWriter, MapKeysComeInAscendingByteOrder) {
 TEST(JsonWriter, PathsMustBeValidUtf8) {
   JsonWriter w;
   w.begin_object();
-  ASSERT_TRUE(write_json_field_path(w, "final_path", std::filesystem::path("mods/caf\xc3\xa9.pak")));
+  ASSERT_TRUE(write_json_field_path(w, "final_path", path_from_utf8("mods/caf\xc3\xa9.pak")));
   ASSERT_TRUE(write_json_field_opt_path(w, "tmp_path", std::nullopt));
   const std::string before = w.text();
-  auto bad = write_json_field_opt_path(w, "backup_path", std::filesystem::path("mods/\xff.pak"));
+  auto bad = write_json_field_opt_path(w, "backup_path", "mods" / test::non_unicode_name("", ".pak"));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message(), "path contains invalid UTF-8 characters");
   EXPECT_EQ(to_core_error(bad.error()).message(), "JSON error: path contains invalid UTF-8 characters");

@@ -107,8 +107,8 @@ TEST_F(FakeSteam, ManifestWithoutBuildIdIsPassedOverEvenWithItsFolder) {
 TEST_F(FakeSteam, InstallDirThatLeavesTheCommonFolderDropsTheCandidate) {
   // Each of these names an existing folder outside steamapps/common.
   std::filesystem::create_directories(lib_a / "steamapps" / "common" / "sub");
-  for (std::string installdir : std::vector<std::string>{"..", "../..", (dir / "elsewhere").string(), "sub/../..", ".", "", "sub\\\\..",
-                                 "C:\\\\Windows"}) {
+  for (std::string installdir : std::vector<std::string>{"..", "../..", test::vdf_quoted_path(dir / "elsewhere"), "sub/../..",
+                                                         ".", "", "sub\\\\..", "C:\\\\Windows"}) {
     std::filesystem::create_directories(dir / "elsewhere");
     test::add_game_to_library(lib_a, installdir, "1", /*create_game_folder=*/false);
     EXPECT_FALSE(find_game_in_libraries({lib_a})) << installdir;
@@ -116,7 +116,7 @@ TEST_F(FakeSteam, InstallDirThatLeavesTheCommonFolderDropsTheCandidate) {
 }
 
 TEST_F(FakeSteam, UnreadableOrNonUtf8FilesOnlyRemoveTheirCandidate) {
-  test::write_text_file(root / "steamapps" / "libraryfolders.vdf", "\"path\" \"" + lib_b.string() + "\"\n\xff");
+  test::write_text_file(root / "steamapps" / "libraryfolders.vdf", "\"path\" \"" + test::vdf_quoted_path(lib_b) + "\"\n\xff");
   test::add_game_to_library(lib_a, "ACR", "1");
   test::write_text_file(lib_a / "steamapps" / "appmanifest_3917090.acf", test::game_app_manifest("ACR") + "\xff");
   test::add_game_to_library(lib_b, "ACR", "2");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
+
 namespace kdx {
 namespace {
 
@@ -70,7 +72,7 @@ TEST(JournalRecordWriting, RoundTripsAndRefusesPathsThatAreNotUtf8) {
   }
 
   auto bad = sample();
-  bad.registry_files[0].tmp_path = std::filesystem::path("/g/~mods/\xff.kdx_tmp_1_1");
+  bad.registry_files[0].tmp_path = "/g/~mods" / test::non_unicode_name("", ".kdx_tmp_1_1");
   auto refused = serialize_journal_record(bad);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind, CoreError::Kind::Json);

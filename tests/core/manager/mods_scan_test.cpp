@@ -8,6 +8,7 @@
 
 #include "core/json/writer.hpp"
 #include "support/files.hpp"
+#include "support/links.hpp"
 #include "support/pack_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -112,14 +113,18 @@ TEST_F(ModsFolder, SidecarManifestsAreReadWithALimitAndNeverThroughALink) {
   add("zz_kdx_r1_s1_P.pak");
   add("zz_kdx_r2_s1_P.kdx.json", "{ not json");
   add("zz_kdx_r3_s1_P.kdx.json", json + std::string(256 * 1024, ' '));
-  test::write_text_file(dir / "outside.json", json);
-  std::filesystem::create_symlink(dir / "outside.json", mods / "zz_kdx_r4_s1_P.kdx.json");
+  Names expected = {"stage r1/s1 zz_kdx_r1_s1_P.kdx.json +manifest", "stage r1/s1 zz_kdx_r1_s1_P.pak +manifest",
+                    "stage r2/s1 zz_kdx_r2_s1_P.kdx.json", "stage r3/s1 zz_kdx_r3_s1_P.kdx.json"};
   auto result = scan();
-  EXPECT_EQ(describe(result), (Names{"stage r1/s1 zz_kdx_r1_s1_P.kdx.json +manifest", "stage r1/s1 zz_kdx_r1_s1_P.pak +manifest",
-                                     "stage r2/s1 zz_kdx_r2_s1_P.kdx.json", "stage r3/s1 zz_kdx_r3_s1_P.kdx.json",
-                                     "stage r4/s1 zz_kdx_r4_s1_P.kdx.json"}));
+  EXPECT_EQ(describe(result), expected);
   ASSERT_FALSE(result.stages.empty());
   EXPECT_EQ(result.stages[0].sidecar_manifest, manifest);
+
+  test::write_text_file(dir / "outside.json", json);
+  if (!test::make_symlink(dir / "outside.json", mods / "zz_kdx_r4_s1_P.kdx.json"))
+    GTEST_SKIP() << "this system does not let the test make links";
+  expected.push_back("stage r4/s1 zz_kdx_r4_s1_P.kdx.json");
+  EXPECT_EQ(describe(scan()), expected);
 }
 
 TEST_F(ModsFolder, MorvoRegistryTripletIsOnePackAndThreeForeignFiles) {
@@ -203,9 +208,10 @@ TEST_F(ModsFolder, NotAFolderIsAnIoError) {
 TEST_F(ModsFolder, LinksAreSortedByNameButNeverReadThrough) {
   test::write_text_file(dir / "outside" / "tables.bin", "DT_Tracks");
   std::filesystem::create_directories(mods);
-  std::filesystem::create_symlink(dir / "outside" / "tables.bin", mods / "pakchunk70-Linked_P.pak");
-  std::filesystem::create_symlink(dir / "outside", mods / "pakchunk71-Folder_P.pak");
-  std::filesystem::create_symlink(dir / "missing", mods / "pakchunk72-Dangling_P.pak");
+  if (!test::make_symlink(dir / "outside" / "tables.bin", mods / "pakchunk70-Linked_P.pak") ||
+      !test::make_symlink(dir / "outside", mods / "pakchunk71-Folder_P.pak") ||
+      !test::make_symlink(dir / "missing", mods / "pakchunk72-Dangling_P.pak"))
+    GTEST_SKIP() << "this system does not let the test make links";
   EXPECT_EQ(describe(scan()), (Names{"foreign pakchunk70-Linked_P.pak"}));
 }
 

@@ -6,6 +6,7 @@
 #include "support/file_faults.hpp"
 #include "support/files.hpp"
 #include "support/game_folders.hpp"
+#include "support/links.hpp"
 
 namespace kdx {
 namespace {
@@ -236,20 +237,27 @@ TEST(Recovery, RefusesJournalsThatNamePathsOutsideItsFolders) {
 TEST(Recovery, AcceptsTheJournalsOwnModsFolderUnderAnotherPath) {
   struct Case {
     const char* what;
-    std::function<std::filesystem::path(const test::GameFolders&)> journal_mods;
+    // None when the folder cannot be made.
+    std::function<std::optional<std::filesystem::path>(const test::GameFolders&)> journal_mods;
   };
   const Case cases[] = {
-      {"the current ~mods through a link",
-       [](const auto& g) {
-         std::filesystem::create_directory_symlink(g.root / "game", g.root / "library_link");
-         return g.root / "library_link" / "acr" / "Content" / "Paks" / "~mods";
-       }},
       {"the ~mods of an older library that is still there",
        [](const auto& g) { return g.root / "old_library" / "acr" / "Content" / "Paks" / "~mods"; }},
+      {"the current ~mods through a link",
+       [](const auto& g) -> std::optional<std::filesystem::path> {
+         if (!test::make_symlink(g.root / "game", g.root / "library_link")) return std::nullopt;
+         return g.root / "library_link" / "acr" / "Content" / "Paks" / "~mods";
+       }},
   };
+  bool without_links = false;
   for (const auto& c : cases) {
     test::GameFolders g;
-    auto mods = c.journal_mods(g);
+    auto journal_mods = c.journal_mods(g);
+    if (!journal_mods) {
+      without_links = true;
+      continue;
+    }
+    const auto mods = *journal_mods;
     std::filesystem::create_directories(mods);
     auto a = tracked(mods / "a.pak", true, nullptr, "1_2");
     auto n = tracked(mods / "n.pak", false, "1_3", nullptr);
@@ -277,6 +285,7 @@ TEST(Recovery, AcceptsTheJournalsOwnModsFolderUnderAnotherPath) {
   ASSERT_TRUE(report) << report.error().message();
   EXPECT_EQ(*report, (RecoveryReport{0, 0, 0, true, true, false}));
   EXPECT_FALSE(std::filesystem::exists(g.journal));
+  if (without_links) GTEST_SKIP() << "this system does not let the test make links: the case of a link was left out";
 }
 
 TEST(Recovery, AcceptsTargetsInTheDataFolder) {
