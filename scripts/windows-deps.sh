@@ -5,12 +5,12 @@
 # the package versions, so a finished prefix is reused as it is and any change builds a new one.
 #
 #   KDX_WINDOWS_PREFIX   where to build (default: ~/.cache/kestrelon/mingw-<hash>)
-#   KDX_DEPS_JOBS        parallel compile jobs (default 6), shared out over the packages built at once
+#   KDX_DEPS_JOBS        parallel compile jobs of each package (default: the number of processors)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 toolchain="$root/cmake/mingw-w64.cmake"
 stb_source="$root/scripts/stb_rect_pack_truetype_stable.c"
-jobs=${KDX_DEPS_JOBS:-6}
+jobs=${KDX_DEPS_JOBS:-$(nproc)}
 triple=x86_64-w64-mingw32
 
 # Source packages built here; tl-expected is header-only and its source is not always served, so its
@@ -40,12 +40,19 @@ source_versions() {
 ensure_source_lists
 key_input=$(
   cat "$0" "$toolchain" "$stb_source"
-  dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev
-  for p in "${sources[@]}"; do echo "$p $(source_versions "$p" | tr '\n' ' ')"; done
-  for p in "${header_debs[@]}"; do apt-cache policy "$p" | sed -n 's/^ *Candidate: /'"$p"' /p'; done
+  dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+    binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev cmake autoconf automake libtool
+  # The header package's version is read from its source's listing too: apt reads that listing in a
+  # fraction of the time it takes to read the binary one, which it does not keep cached here.
+  apt-cache showsrc --only-source "${sources[@]}" tl-expected |
+    awk '/^Package:/ {p = $2} /^Version:/ {print p, $2}' | sort -u
 )
 key=$(printf '%s' "$key_input" | sha256sum | cut -c1-16)
 prefix=${KDX_WINDOWS_PREFIX:-$HOME/.cache/kestrelon/mingw-$key}
+# One build of a prefix at a time: a second run waits for the first and then reuses its result.
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -53,6 +60,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM  # the scratch folder goes also when the build is stopped
 rm -rf "$prefix"
 mkdir -p "$prefix" "$work/logs"
 cd "$work"  # some builds treat a relative install folder as relative to where they run
@@ -62,10 +70,6 @@ started=$(date +%s)
 cc="$triple-gcc-posix"
 cxx="$triple-g++-posix"
 ar="$triple-gcc-ar-posix"
-# Three packages build at once, each with a third of the jobs: most of their time goes to
-# configuration checks that run one at a time.
-concurrent=3
-per_package=$(((jobs + concurrent - 1) / concurrent))
 
 # Fetches a source package (patches applied), trying the newest version first: a mirror may list a
 # version whose files it does not serve yet. Prints the unpacked folder.
@@ -82,14 +86,16 @@ fetch() {
   return 1
 }
 
+# Optimised as Debian builds its libraries (-O2): this compiles faster than CMake's -O3.
 cmake_build() {  # name, source folder, options...
   local name=$1 src=$2
   shift 2
   [ -d "$src" ] &&
     cmake -S "$src" -B "$work/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF "$@" &&
-    cmake --build "$work/build/$name" -j "$per_package" &&
+    cmake --build "$work/build/$name" -j "$jobs" &&
     cmake --install "$work/build/$name"
 }
 
@@ -124,11 +130,16 @@ build_libzip() {
 }
 
 # HTTPS only, through the system's Schannel; certificates come from the system store or a CA file.
+# The program sets none of the options that use cookies, MIME forms, .netrc, alt-svc or HSTS caches,
+# DNS over HTTPS or the option-listing calls, so those are left out; so are the extra warning flags,
+# each of which costs a configuration check.
 build_curl() {
   cmake_build curl "$(fetch curl)" -DBUILD_CURL_EXE=OFF -DHTTP_ONLY=ON -DCURL_USE_SCHANNEL=ON \
     -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_ZLIB=OFF \
     -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_MANUAL=OFF -DENABLE_UNIX_SOCKETS=OFF \
-    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DPICKY_COMPILER=OFF \
+    -DCURL_DISABLE_COOKIES=ON -DCURL_DISABLE_MIME=ON -DCURL_DISABLE_NETRC=ON -DCURL_DISABLE_ALTSVC=ON \
+    -DCURL_DISABLE_HSTS=ON -DCURL_DISABLE_DOH=ON -DCURL_DISABLE_GETOPTIONS=ON
 }
 
 build_libpng() {
@@ -153,9 +164,9 @@ build_libsodium() {
     (cd "$src" && autoreconf -fi) &&
     mkdir -p "$work/build/libsodium" &&
     cd "$work/build/libsodium" &&
-    "$src/configure" --host=$triple CC="$cc" --prefix="$prefix" --disable-shared --enable-static \
+    "$src/configure" --host=$triple CC="$cc" CFLAGS=-O2 --prefix="$prefix" --disable-shared --enable-static \
       --disable-dependency-tracking --disable-ssp &&
-    make -j "$per_package" -C src &&
+    make -j "$jobs" -C src &&
     make -C src install &&
     make install-pkgconfigDATA
 }
@@ -163,7 +174,7 @@ build_libsodium() {
 build_libdeflate() {
   local src
   src=$(fetch libdeflate) &&
-    make -C "$src" -j "$per_package" CC="$cc" AR="$ar" libdeflatestatic.lib &&
+    make -C "$src" -j "$jobs" CC="$cc" AR="$ar" libdeflatestatic.lib &&
     install -D -m 644 "$src/libdeflate.h" "$prefix/include/libdeflate.h" &&
     install -D -m 644 "$src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a" &&
     write_pc libdeflate "DEFLATE, zlib and gzip compression" "$(basename "$src" | sed 's/^libdeflate-//')" -ldeflate "" ""
@@ -215,35 +226,45 @@ build_imgui() {
       "$(basename "$src" | sed 's/^imgui-//; s/+.*//')" -limgui stb /imgui
 }
 
-# Runs build_<name> in the background with its output in its own log; at most `concurrent` at once.
-declare -A names
-active=0
+# Runs build_<name> for each name given, one after another, in the background, with their output
+# in the log of the first.
+declare -A names began
 failed=0
 start() {
-  echo "windows-deps: $1" >&2
-  ("build_$1" >"$work/logs/$1.log" 2>&1) &
+  echo "windows-deps: $*" >&2
+  (for name in "$@"; do "build_$name" || exit 1; done >"$work/logs/$1.log" 2>&1) &
   names[$!]=$1
-  active=$((active + 1))
+  began[$!]=$(date +%s)
 }
-wait_one() {
+wait_all() {
   local pid
-  if ! wait -n -p pid; then
-    echo "windows-deps: ${names[$pid]} failed; end of its log:" >&2
-    tail -n 40 "$work/logs/${names[$pid]}.log" >&2
-    failed=1
-  fi
-  active=$((active - 1))
+  while [ ${#names[@]} -gt 0 ]; do
+    if wait -n -p pid; then
+      echo "windows-deps: ${names[$pid]} done in $(($(date +%s) - began[$pid])) s" >&2
+    else
+      echo "windows-deps: ${names[$pid]} failed; end of its log:" >&2
+      tail -n 40 "$work/logs/${names[$pid]}.log" >&2
+      failed=1
+    fi
+    unset "names[$pid]"
+  done
 }
 
-# Longest first; ImGui after GLFW and stb.
-for name in curl libsodium libzip googletest libjpeg_turbo libpng glfw fmt libdeflate stb headers; do
-  [ "$active" -lt "$concurrent" ] || wait_one
-  start "$name"
-done
-while [ "$active" -gt 0 ]; do wait_one; done
-[ "$failed" = 0 ] || exit 1
-start imgui
-wait_one
+# All packages build at once, each with all the jobs: most of their time goes to configuration checks
+# that run one at a time, so their compile steps seldom overlap. Longest first, and the two longest
+# ahead of the others for the processors; ImGui after GLFW and stb.
+start curl
+start libsodium
+renice -n 5 -p $$ >/dev/null
+start libzip
+start libpng
+start googletest
+start glfw stb imgui
+start libjpeg_turbo
+start fmt
+start libdeflate
+start headers
+wait_all
 [ "$failed" = 0 ] || exit 1
 
 rm -rf "$prefix/share/doc" "$prefix/share/man" "$prefix/bin"
