@@ -10,6 +10,9 @@
 #include "app/app_icon.hpp"
 #include "support/program_runner.hpp"
 #include "support/temp_dir.hpp"
+#ifdef _WIN32
+#include "support/xvfb.hpp"
+#endif
 
 namespace kdx {
 namespace {
@@ -65,6 +68,10 @@ TEST(Entry, ADamagedEmbeddedAssetFailsTheSelfCheck) {
 
 // Without a display the window cannot open: every command line of window mode says so and fails.
 TEST(Entry, WindowModeWithoutADisplayReportsTheGuiError) {
+#ifdef _WIN32
+  // No variable takes a Windows session's desktop away; only wine started without an X display has none.
+  if (test::VirtualDisplay().started()) GTEST_SKIP() << "a desktop is there, so the window would open";
+#endif
   test::TempDir cwd;
   std::ofstream(cwd / "a.kdxstage") << "not a pack";
   std::ofstream(cwd / "b.KDXSTAGE") << "not a pack";
