@@ -96,14 +96,14 @@ for exe in "$build"/tests/*_tests.exe; do
   name=$(basename "$exe" .exe)
   echo "windows: $name"
   rc=0
-  timeout 1500 wine "$exe" --gtest_output="xml:$(winepath -w "$logs/$name.xml" 2>/dev/null)" >"$logs/$name.out" 2>&1 ||
+  timeout 600 wine "$exe" --gtest_output="xml:$(winepath -w "$logs/$name.xml" 2>/dev/null)" >"$logs/$name.out" 2>&1 ||
     rc=$?
   wineserver -w
   passed=$(grep -aoE '^\[  PASSED  \] [0-9]+' "$logs/$name.out" | grep -oE '[0-9]+$' || echo 0)
-  failures=$(grep -acE '^\[  FAILED  \] [^0-9]' "$logs/$name.out" || true)
+  failures=$({ grep -aoE '^\[  FAILED  \] [A-Za-z_][^ ,]*' "$logs/$name.out" || true; } | sort -u | wc -l)
   passed_total=$((passed_total + passed))
   failed_total=$((failed_total + failures))
-  grep -aE '^\[  (PASSED|SKIPPED|FAILED)  \]' "$logs/$name.out" | sed 's/^/  /' | sort -u | head -n 40
+  grep -aE '^\[  (PASSED  |SKIPPED |FAILED  )\]' "$logs/$name.out" | sed 's/^/  /' | sort -u | head -n 40
   if [ "$rc" -ne 0 ]; then
     failed+=("$name (exit $rc)")
     [ "$failures" -gt 0 ] || { echo "  no summary; end of its output:"; tail -n 20 "$logs/$name.out"; }
