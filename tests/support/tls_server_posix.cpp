@@ -8,13 +8,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <openssl/ecdsa.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace kdx::test {
 
@@ -49,23 +52,52 @@ void add_extension(X509* cert, X509* issuer, int nid, const std::string& value) 
   X509_EXTENSION_free(ext);
 }
 
-// A certificate for `key` named `common_name`, valid from an hour ago for a day. The issuer is
-// the certificate itself when `issuer` is null.
-X509Ptr new_certificate(EVP_PKEY* key, const char* common_name, long serial, X509* issuer) {
+// A random positive serial number. Every authority and certificate made here must differ by
+// issuer and serial, as real ones do: Windows' certificate chain engine remembers certificates by
+// them across requests (and wine's across processes), and would check a new server certificate
+// against an earlier test's authority of the same name.
+std::uint64_t random_serial() {
+  std::uint64_t serial = 0;
+  require(RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial) == 1, "serial");
+  return (serial >> 1) | 1;
+}
+
+// A certificate for `key` named `common_name`, valid from an hour ago for a day, with a random
+// serial. The issuer is the certificate itself when `issuer` is null.
+X509Ptr new_certificate(EVP_PKEY* key, const std::string& common_name, X509* issuer) {
   X509Ptr cert(X509_new());
   require(cert != nullptr, "certificate");
   X509_set_version(cert.get(), 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  require(ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), random_serial()) == 1, "serial");
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
   X509_set_pubkey(cert.get(), key);
   X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
+                             reinterpret_cast<const unsigned char*>(common_name.c_str()), -1, -1, 0);
   X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer != nullptr ? issuer : cert.get()));
   return cert;
 }
 
-void sign(X509* cert, EVP_PKEY* issuer_key) { require(X509_sign(cert, issuer_key, EVP_sha256()) > 0, "signing"); }
+// Whether both halves of a P-256 ECDSA signature are full 32-byte numbers.
+bool has_full_length_halves(const X509* cert) {
+  const ASN1_BIT_STRING* signature = nullptr;
+  X509_get0_signature(&signature, nullptr, cert);
+  const unsigned char* der = ASN1_STRING_get0_data(signature);
+  ECDSA_SIG* parsed = d2i_ECDSA_SIG(nullptr, &der, ASN1_STRING_length(signature));
+  require(parsed != nullptr, "signature");
+  bool full = BN_num_bytes(ECDSA_SIG_get0_r(parsed)) == 32 && BN_num_bytes(ECDSA_SIG_get0_s(parsed)) == 32;
+  ECDSA_SIG_free(parsed);
+  return full;
+}
+
+// Signs until neither half of the signature is shorter than the curve: wine's certificate chain
+// engine takes such a signature for a bad one (Windows does not), so about one loopback test in a
+// hundred would fail under wine. ECDSA signing is randomised, so a new signature comes quickly.
+void sign(X509* cert, EVP_PKEY* issuer_key) {
+  do {
+    require(X509_sign(cert, issuer_key, EVP_sha256()) > 0, "signing");
+  } while (!has_full_length_halves(cert));
+}
 
 void write_pem(const std::filesystem::path& path, X509* cert) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -93,7 +125,7 @@ struct TestPki::Keys {
 TestPki::TestPki(const std::filesystem::path& folder, const std::vector<std::string>& server_names)
     : ca_file_(folder / "test_ca.pem"), keys_(std::make_unique<Keys>()) {
   PkeyPtr ca_key = new_key();
-  X509Ptr ca = new_certificate(ca_key.get(), "Test Authority", 1, nullptr);
+  X509Ptr ca = new_certificate(ca_key.get(), "Test Authority " + std::to_string(random_serial()), nullptr);
   add_extension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE");
   add_extension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
   add_extension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
@@ -103,7 +135,7 @@ TestPki::TestPki(const std::filesystem::path& folder, const std::vector<std::str
   std::string names;
   for (const auto& name : server_names) names += (names.empty() ? "DNS:" : ",DNS:") + name;
   keys_->server_key = new_key();
-  keys_->server_cert = new_certificate(keys_->server_key.get(), server_names.front().c_str(), 2, ca.get());
+  keys_->server_cert = new_certificate(keys_->server_key.get(), server_names.front(), ca.get());
   X509* cert = keys_->server_cert.get();
   add_extension(cert, ca.get(), NID_basic_constraints, "critical,CA:FALSE");
   add_extension(cert, ca.get(), NID_key_usage, "critical,digitalSignature");
