@@ -3,8 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "platform/oodle.hpp"
 #include "platform/oodle_state.hpp"
 
@@ -37,23 +35,13 @@ std::string dl_error_text() {
 OodleCodec::OodleCodec() : folder_(program_folder()) {}
 
 tl::expected<std::unique_ptr<BlockDecompressor>, std::string> OodleCodec::create_state() const {
-  if (folder_.empty()) return tl::unexpected(std::string("no Oodle runtime: the program's folder is unknown"));
-  std::error_code ec;
-  // An absolute path keeps the loader from searching any other folder.
-  std::filesystem::path folder = std::filesystem::absolute(folder_, ec);
-  if (ec) return tl::unexpected(fmt::format("no Oodle runtime: {}", ec.message()));
-  for (std::string_view name : kRuntimeNames) {
-    std::filesystem::path candidate = folder / name;
-    if (!std::filesystem::is_regular_file(candidate, ec)) continue;
-    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return tl::unexpected(fmt::format("cannot load the Oodle runtime {}: {}", candidate.string(), dl_error_text()));
-    auto library = std::make_unique<LoadedLibrary>(handle);
-    auto fn = reinterpret_cast<OodleDecompressFn>(library->symbol("OodleLZ_Decompress"));
-    if (!fn) return tl::unexpected(fmt::format("the Oodle runtime {} has no OodleLZ_Decompress", candidate.string()));
-    return std::make_unique<OodleState<LoadedLibrary>>(std::move(library), fn);
-  }
-  return tl::unexpected(fmt::format("no Oodle runtime: {} is not in the program's folder {}", kRuntimeNames[0],
-                                    folder.string()));
+  return load_oodle_state<LoadedLibrary>(
+      folder_, kRuntimeNames,
+      [](const std::filesystem::path& file) -> tl::expected<std::unique_ptr<LoadedLibrary>, std::string> {
+        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return tl::unexpected(dl_error_text());
+        return std::make_unique<LoadedLibrary>(handle);
+      });
 }
 
 std::filesystem::path program_folder() {

@@ -1,15 +1,19 @@
 #pragma once
-// The decompressor over a loaded Oodle runtime, the same on every system: only how the runtime's
-// library is loaded and kept open differs.
+// The decompressor over a loaded Oodle runtime and the search for that runtime, the same on every
+// system: only how the runtime's library is loaded and kept open differs.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <utility>
 
+#include <fmt/format.h>
 #include <tl/expected.hpp>
 
+#include "base/path_text.hpp"
 #include "platform/oodle.hpp"
 
 namespace kdx {
@@ -40,5 +44,30 @@ class OodleState final : public BlockDecompressor {
   std::unique_ptr<Library> library_;
   OodleDecompressFn fn_;
 };
+
+// Loads the first of `names` present in `program_folder` with `load` (a path to the open `Library`
+// or the system's reason) and finds its decompressor. The folder is made absolute, so the system's
+// loader never searches any other folder.
+template <typename Library, typename Names, typename Load>
+tl::expected<std::unique_ptr<BlockDecompressor>, std::string> load_oodle_state(
+    const std::filesystem::path& program_folder, const Names& names, Load load) {
+  if (program_folder.empty()) return tl::unexpected(std::string("no Oodle runtime: the program's folder is unknown"));
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(program_folder, ec);
+  if (ec) return tl::unexpected(fmt::format("no Oodle runtime: {}", ec.message()));
+  for (const auto& name : names) {
+    std::filesystem::path candidate = folder / name;
+    if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+    tl::expected<std::unique_ptr<Library>, std::string> library = load(candidate);
+    if (!library)
+      return tl::unexpected(
+          fmt::format("cannot load the Oodle runtime {}: {}", path_to_utf8(candidate), library.error()));
+    auto fn = reinterpret_cast<OodleDecompressFn>((*library)->symbol("OodleLZ_Decompress"));
+    if (!fn) return tl::unexpected(fmt::format("the Oodle runtime {} has no OodleLZ_Decompress", path_to_utf8(candidate)));
+    return std::make_unique<OodleState<Library>>(std::move(*library), fn);
+  }
+  return tl::unexpected(fmt::format("no Oodle runtime: {} is not in the program's folder {}",
+                                    path_to_utf8(std::filesystem::path(names[0])), path_to_utf8(folder)));
+}
 
 }  // namespace kdx
