@@ -38,6 +38,8 @@ TEST(VersionsCatalogText, ReadsStagesByIdAndFailsWhole) {
       {R"({"stages": {"a": {"latest_build": 1}}})", "invalid type"},
       {R"({"stages": {}} x)", "trailing characters"},
       {"\xEF\xBB\xBF{}", "expected value"},
+      {"{\"stages\": {\"a\": {\"latest_build\": \"1\", \"note\": \"\xff\"}}}", "invalid unicode code point at line 1 column 50"},
+      {"{\"generated\": {\"by\": [\"x\xc3\"]}, \"stages\": {}}", "invalid unicode code point at line 1 column 26"},
   };
   for (const auto& c : refused) {
     auto result = parse_versions_catalog(c.text);

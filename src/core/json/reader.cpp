@@ -292,15 +292,21 @@ JsonResult<double> JsonReader::read_f64() { return read_float<double>("f64"); }
 
 // ---- strings ----
 
+// Moves past the bytes of a string that stand for themselves: up to its closing quote, an escape,
+// a control character or the end of the input.
+std::string_view JsonReader::plain_run() {
+  const std::size_t start = index_;
+  while (index_ < in_.size() && in_[index_] != '"' && in_[index_] != '\\' &&
+         static_cast<unsigned char>(in_[index_]) >= 0x20)
+    ++index_;
+  return in_.substr(start, index_ - start);
+}
+
 // Reads the rest of a string whose opening quote has been consumed.
 JsonResult<std::string> JsonReader::parse_string() {
   std::string out;
   for (;;) {
-    const std::size_t start = index_;
-    while (index_ < in_.size() && in_[index_] != '"' && in_[index_] != '\\' &&
-           static_cast<unsigned char>(in_[index_]) >= 0x20)
-      ++index_;
-    out.append(in_.substr(start, index_ - start));
+    out.append(plain_run());
     if (index_ == in_.size()) return tl::unexpected(error(kEofString));
     const char c = in_[index_++];
     if (c == '"') {
@@ -312,16 +318,18 @@ JsonResult<std::string> JsonReader::parse_string() {
   }
 }
 
-// Passes over the rest of a string without keeping it: escapes are checked for their form only.
+// Passes over the rest of a string without keeping it: escapes are checked for their form only,
+// the bytes between them as UTF-8 with the same error as a string that is read. An escape always
+// stands for whole characters, so checking each run of plain bytes alone checks the whole text.
 JsonStatus JsonReader::skip_string() {
+  bool valid = true;
   for (;;) {
-    while (index_ < in_.size() && in_[index_] != '"' && in_[index_] != '\\' &&
-           static_cast<unsigned char>(in_[index_]) >= 0x20)
-      ++index_;
+    valid = is_valid_utf8(plain_run()) && valid;
     if (index_ == in_.size()) return tl::unexpected(error(kEofString));
     const char c = in_[index_];
     if (c == '"') {
       ++index_;
+      if (!valid) return tl::unexpected(error(kInvalidCodePoint));
       return {};
     }
     if (c != '\\') return tl::unexpected(error(kControlCharacter));

@@ -173,6 +173,7 @@ class JsonReader {
   JsonStatus parse_ident(std::string_view rest);
   JsonResult<Number> parse_number();
   JsonStatus scan_number(bool skipping);
+  std::string_view plain_run();
   JsonResult<std::string> parse_string();
   JsonStatus skip_string();
   JsonStatus parse_escape(std::string* out);

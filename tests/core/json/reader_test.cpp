@@ -307,8 +307,40 @@ TEST(JsonReader, UnknownValuesAreSkippedAtAnyDepthKnownOnesAreLimited) {
       {R"({"x":[1)", "EOF while parsing a list at line 1 column 7"},
   };
   for (const auto& c : skipped) EXPECT_EQ(sample_error(c.text), c.message) << c.text;
-  // A skipped string is not checked for surrogates or UTF-8.
-  EXPECT_EQ(sample_error("{\"format_version\":1,\"name\":\"\",\"x\":\"\\udc00\xff\"}"), "read");
+  // The escapes of a skipped string are checked for their form only: a lone surrogate passes.
+  EXPECT_EQ(sample_error(R"({"format_version":1,"name":"","x":"\udc00"})"), "read");
+}
+
+TEST(JsonReader, SkippedStringsMustBeUtf8AsReadOnesAre) {
+  // Each string once as the member "name" that is read and once as the unknown member "nick" that
+  // is skipped, at the same place: both give the same result.
+  const struct {
+    const char* what;
+    std::string string;
+    const char* message;
+  } strings[] = {
+      {"a stray continuation byte", "\"a\x80" "b\"", "invalid unicode code point at line 1 column 32"},
+      {"a byte no UTF-8 text holds", "\"\xff\"", "invalid unicode code point at line 1 column 30"},
+      {"a sequence cut short by the quote", "\"\xc3\"", "invalid unicode code point at line 1 column 30"},
+      {"a sequence cut short by an escape", "\"\xc3\\u00a9\"", "invalid unicode code point at line 1 column 36"},
+      {"a bad byte after an escape", "\"\\n\xe2\x82\"", "invalid unicode code point at line 1 column 33"},
+      {"an overlong form", "\"\xc0\xaf\"", "invalid unicode code point at line 1 column 31"},
+      {"an encoded surrogate", "\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 32"},
+      {"beyond U+10FFFF", "\"\xf4\x90\x80\x80\"", "invalid unicode code point at line 1 column 33"},
+      {"valid text of every length", "\"a\xc3\xa9\\u00e9\xe2\x82\xac\xf0\x9f\x98\x80\"", "read"},
+  };
+  for (const auto& c : strings) {
+    EXPECT_EQ(sample_error(R"({"format_version":1,"name":)" + c.string + R"(,"nick":""})"), c.message) << c.what;
+    EXPECT_EQ(sample_error(R"({"format_version":1,"nick":)" + c.string + R"(,"name":""})"), c.message) << c.what;
+  }
+
+  // Wherever a skipped value holds a string, keys of nested objects included.
+  const Case skipped[] = {
+      {"{\"x\":{\"k\xff\":1}}", "invalid unicode code point at line 1 column 10"},
+      {"{\"x\":[1,\"ok\",{\"a\":[\"\xff\"]}]}", "invalid unicode code point at line 1 column 22"},
+      {"{\"x\":\"\xff\"}", "invalid unicode code point at line 1 column 8"},
+  };
+  for (const auto& c : skipped) EXPECT_EQ(sample_error(c.text), c.message) << c.text;
 }
 
 // A stand-in for a tagged record: the tag may stand anywhere, the members come buffered.
