@@ -8,6 +8,7 @@ std::optional<InstallManager> ManagerApp::install_manager() const {
 }
 
 void ManagerApp::persist_settings() {
+  if (!settings_saving_allowed) return;
   (void)save_settings_file(*services.install.file_ops, settings_path(services.data_dir), settings);
 }
 

@@ -47,13 +47,15 @@ tl::expected<ManagerApp, std::string> ManagerApp::create(std::span<const std::st
   app.services = std::move(services);
   app.repaint_waker = std::move(options.repaint_waker);
   app.launch_job = std::move(options.launch_job);
-  LoadedSettings loaded = load_settings_file(settings_path(app.services.data_dir));
-  app.settings = std::move(loaded.settings);
   app.state = AppState::initial();
   if (!options.self_check) {
     app.state.screen = Screen::IntegrityCheckFailed{options.self_check.error()};
     return app;
   }
+  // Loaded only where its notice can be shown: an unusable file is moved aside while loading.
+  LoadedSettings loaded = load_settings_file(settings_path(app.services.data_dir), *app.services.install.file_ops);
+  app.settings = std::move(loaded.settings);
+  app.settings_saving_allowed = loaded.saving_allowed;
   app.state.status_notice = std::move(loaded.notice);
   if (!start_catalog_fetch(app)) return tl::unexpected(std::string(kThreadStartFailed));
   app.refresh();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <set>
+
 #include "app/settings/versions_catalog.hpp"
 #include "support/file_faults.hpp"
 #include "base/path_text.hpp"
@@ -74,6 +78,15 @@ TEST(SettingsText, ReadsWhatItWritesAndTheLooserForms) {
 
 class SettingsFile : public ::testing::Test {
  protected:
+  // The files beside the settings file, in name order.
+  std::vector<std::filesystem::path> kept_files() const {
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(path_.parent_path()))
+      if (entry.path() != path_) kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    return kept;
+  }
+
   test::TempDir dir_;
   std::filesystem::path path_ = dir_ / "data/settings.json";
 };
@@ -102,15 +115,57 @@ TEST_F(SettingsFile, RejectedFilesGiveTheDefaultsAndANotice) {
       {"array of five", R"([null, null, [], null, null])"},
       {"cut short", valid.substr(0, valid.size() - 1)},
       {"larger than 1 MiB", valid + std::string(kSettingsMaxBytes + 1 - valid.size(), ' ')},
+      {"a bad byte in an unknown member", R"({"versions_url": "v.json", "window": {"title": ")" "\xff" R"("}})"},
   };
   for (const auto& c : cases) {
+    std::filesystem::remove_all(path_.parent_path());
     test::write_text_file(path_, c.text);
     const LoadedSettings loaded = load_settings_file(path_);
     EXPECT_EQ(loaded.settings, AppSettings{}) << c.what;
+    EXPECT_TRUE(loaded.saving_allowed) << c.what;
     ASSERT_TRUE(loaded.notice) << c.what;
     EXPECT_NE(loaded.notice->find(path_.string()), std::string::npos) << *loaded.notice;
-    EXPECT_EQ(test::read_text_file(path_), c.text) << c.what << ": the file stays until the next save";
+    // The file is moved aside before anything can be saved over it, and the notice says where.
+    EXPECT_FALSE(std::filesystem::exists(path_)) << c.what;
+    const auto kept = kept_files();
+    ASSERT_EQ(kept.size(), 1u) << c.what;
+    EXPECT_EQ(test::read_text_file(kept[0]), c.text) << c.what;
+    EXPECT_NE(loaded.notice->find("The file was kept as " + kept[0].string() + "."), std::string::npos)
+        << *loaded.notice;
   }
+}
+
+TEST_F(SettingsFile, EveryUnusableFileIsKeptUnderANameOfItsOwn) {
+  const std::regex kept_name(R"(settings\.unusable-\d{8}-\d{6}Z(-\d+)?\.json)");
+  const std::string texts[] = {"first", "second", "third"};
+  for (const auto& text : texts) {
+    test::write_text_file(path_, text);
+    EXPECT_TRUE(load_settings_file(path_).notice);
+  }
+  const auto kept = kept_files();
+  ASSERT_EQ(kept.size(), 3u) << "no kept file replaces an earlier one";
+  std::set<std::string> kept_texts;
+  for (const auto& file : kept) {
+    EXPECT_TRUE(std::regex_match(file.filename().string(), kept_name)) << file;
+    kept_texts.insert(test::read_text_file(file));
+  }
+  EXPECT_EQ(kept_texts, (std::set<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(SettingsFile, AnUnusableFileThatCannotBeMovedAsideMustNotBeSavedOver) {
+  test::write_text_file(path_, "{\"versions_url\": \"v.json\",}");
+  test::FailingFileOps cannot_move(FileOpKind::RenameNoReplace, "settings.json");
+  const LoadedSettings loaded = load_settings_file(path_, cannot_move);
+  EXPECT_EQ(loaded.settings, AppSettings{});
+  EXPECT_FALSE(loaded.saving_allowed);
+  ASSERT_TRUE(loaded.notice);
+  EXPECT_EQ(*loaded.notice, "Settings file " + path_.string() +
+                                " was not used (trailing comma at line 1 column 27) and could not be moved aside (" +
+                                os_error_text(std::make_error_code(std::errc::device_or_resource_busy)) +
+                                "); the default settings are in use and no change to them is saved while that "
+                                "file stays.");
+  EXPECT_EQ(test::read_text_file(path_), "{\"versions_url\": \"v.json\",}");
+  EXPECT_TRUE(kept_files().empty());
 }
 
 TEST_F(SettingsFile, AFileOfExactlyTheLimitIsRead) {
@@ -131,6 +186,8 @@ TEST_F(SettingsFile, NoFileIsTheQuietFirstStartAndAFolderInItsPlaceIsNoticed) {
   const LoadedSettings folder = load_settings_file(path_);
   EXPECT_EQ(folder.settings, AppSettings{});
   EXPECT_TRUE(folder.notice);
+  EXPECT_TRUE(std::filesystem::is_directory(path_)) << "a folder is not moved: no save can replace it";
+  EXPECT_TRUE(kept_files().empty());
 }
 
 TEST_F(SettingsFile, SaveCreatesTheFolderAndLoadReadsItBack) {

@@ -10,9 +10,12 @@
 #endif
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "base/path_text.hpp"
+#include "support/file_faults.hpp"
 #include "support/crash_harness.hpp"
 #include "support/files.hpp"
 
@@ -112,6 +115,47 @@ TEST_F(Start, ASettingsFileThatCannotBeUsedIsNamedOnTheStageList) {
   app = create();
   ASSERT_TRUE(app.state.status_notice);
   EXPECT_NE(app.state.status_notice->find("settings.json"), std::string::npos) << *app.state.status_notice;
+}
+
+// The player's own choices in a file that cannot be read as it stands: one member given twice.
+constexpr std::string_view kUnusableSettings =
+    R"({"included_foreign_stems": ["pakchunk99-Other_P"], "versions_url": "/srv/v.json", "versions_url": null})";
+
+// The files of the data folder whose names start with "settings".
+std::set<std::string> settings_files(const std::filesystem::path& data) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data))
+    if (entry.path().filename().string().starts_with("settings")) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(Start, AnUnusableSettingsFileIsKeptBeforeTheFirstRefreshSaves) {
+  write_text_file(data() / "settings.json", kUnusableSettings);
+  app = create();
+  EXPECT_EQ(load_settings_file(data() / "settings.json").settings.game_root, game_root())
+      << "the first refresh stored the game folder";
+  const auto names = settings_files(data());
+  ASSERT_EQ(names.size(), 2u);
+  const std::filesystem::path kept = data() / *names.rbegin();  // "settings.unusable-..." sorts last
+  EXPECT_EQ(test::read_text_file(kept), kUnusableSettings);
+  ASSERT_TRUE(app.state.status_notice);
+  EXPECT_NE(app.state.status_notice->find("kept as " + path_to_utf8(kept)), std::string::npos)
+      << *app.state.status_notice;
+}
+
+TEST_F(Start, AnUnusableSettingsFileThatCannotBeMovedAsideIsNeverSavedOver) {
+  write_text_file(data() / "settings.json", kUnusableSettings);
+  test::FailingFileOps cannot_move(FileOpKind::RenameNoReplace, "settings.json");
+  app.services.install.file_ops = &cannot_move;
+  app = create();
+  ASSERT_EQ(app.settings.game_root, game_root()) << "the first refresh chose the game folder";
+  ASSERT_TRUE(app.state.status_notice);
+  EXPECT_NE(app.state.status_notice->find("no change to them is saved"), std::string::npos) << *app.state.status_notice;
+  app.apply_foreign_pack_clicks({ForeignIncludeChange{"pakchunk99-Mine_P", true}, std::nullopt});
+  EXPECT_EQ(app.settings.included_foreign_stems, std::vector<std::string>{"pakchunk99-Mine_P"}) << "kept in memory";
+  EXPECT_EQ(test::read_text_file(data() / "settings.json"), kUnusableSettings);
+  EXPECT_EQ(settings_files(data()), std::set<std::string>{"settings.json"});
+  app.services.install.file_ops = &real_file_ops();
 }
 
 #ifndef _WIN32  // a POSIX socket server and a forked child that kills itself

@@ -1,6 +1,7 @@
 #include "app/settings/settings.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include <fmt/format.h>
 
@@ -41,9 +42,55 @@ std::string read_failure_text(const std::error_code& ec) {
   return os_error_text(ec);
 }
 
-LoadedSettings defaults_with_notice(const std::filesystem::path& path, std::string_view reason) {
-  return {AppSettings{},
-          fmt::format("Settings file {} was not used ({}); the default settings are in use.", path_to_utf8(path), reason)};
+// Kept names tried within one second before keeping gives up.
+constexpr int kMaxKeptNames = 100;
+
+// The time of day in UTC as "20260131-120501Z".
+std::string utc_time_text(std::chrono::system_clock::time_point now) {
+  const auto day = std::chrono::floor<std::chrono::days>(now);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::seconds>(now - day)};
+  return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}Z", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
+                     time.minutes().count(), time.seconds().count());
+}
+
+// "<stem>.unusable-<time>.json", then numbered from 2 after the time.
+std::filesystem::path kept_name(const std::filesystem::path& path, std::string_view time, int attempt) {
+  std::filesystem::path name = path.stem();
+  name += attempt == 0 ? fmt::format(".unusable-{}", time) : fmt::format(".unusable-{}-{}", time, attempt + 1);
+  name += path.extension();
+  return path.parent_path() / name;
+}
+
+// Moves an unusable settings file to the first free kept name beside it; no file is replaced.
+tl::expected<std::filesystem::path, std::error_code> keep_unusable_file(FileOps& ops, const std::filesystem::path& path) {
+  const std::string time = utc_time_text(std::chrono::system_clock::now());
+  for (int attempt = 0; attempt < kMaxKeptNames; ++attempt) {
+    const auto kept = kept_name(path, time, attempt);
+    auto moved = ops.rename_no_replace(path, kept);
+    if (moved) return kept;
+    if (moved.error() != std::errc::file_exists) return tl::unexpected(moved.error());
+  }
+  return tl::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+// The defaults, with a notice that says why the file was not used and where it was kept. A folder
+// in the file's place stays: no save can replace it.
+LoadedSettings defaults_with_notice(FileOps& ops, const std::filesystem::path& path, std::string_view reason) {
+  const std::string not_used = fmt::format("Settings file {} was not used ({})", path_to_utf8(path), reason);
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
+    return {AppSettings{}, not_used + "; the default settings are in use."};
+  auto kept = keep_unusable_file(ops, path);
+  if (!kept)
+    return {AppSettings{},
+            fmt::format("{} and could not be moved aside ({}); the default settings are in use and no change to "
+                        "them is saved while that file stays.",
+                        not_used, os_error_text(kept.error())),
+            false};
+  return {AppSettings{}, fmt::format("{}; the default settings are in use. The file was kept as {}.", not_used,
+                                     path_to_utf8(*kept))};
 }
 
 }  // namespace
@@ -77,15 +124,15 @@ JsonResult<AppSettings> parse_settings(std::string_view text) {
 
 LoadedSettings load_settings() { return load_settings_file(settings_path()); }
 
-LoadedSettings load_settings_file(const std::filesystem::path& path) {
+LoadedSettings load_settings_file(const std::filesystem::path& path, FileOps& ops) {
   auto text = read_file_limited(path, kSettingsMaxBytes);
   if (!text) {
     // No file yet is the first start, not a problem worth a notice.
     if (text.error() == std::errc::no_such_file_or_directory) return {};
-    return defaults_with_notice(path, read_failure_text(text.error()));
+    return defaults_with_notice(ops, path, read_failure_text(text.error()));
   }
   auto settings = parse_settings(*text);
-  if (!settings) return defaults_with_notice(path, settings.error().message());
+  if (!settings) return defaults_with_notice(ops, path, settings.error().message());
   return {std::move(*settings), std::nullopt};
 }
 

@@ -47,15 +47,19 @@ JsonResult<std::string> settings_to_json(const AppSettings& settings);
 // default) or an array of two to four values in member order. Anything else fails whole.
 JsonResult<AppSettings> parse_settings(std::string_view text);
 
-// The settings a start begins with. `notice` says why a settings file that exists was not used
-// (the defaults are then in use, and the file stays until the next save replaces it).
+// The settings a start begins with. `notice` says why a settings file that exists was not used;
+// the defaults are then in use. Such a file is first moved aside to a name of its own beside it
+// ("settings.unusable-20260131-120501Z.json", numbered when that name is taken), so that no save
+// destroys it, and the notice says where it now is. When it cannot be moved, `saving_allowed` is
+// false: it stays where it is and nothing may be saved over it.
 struct LoadedSettings {
   AppSettings settings;
   std::optional<std::string> notice;
+  bool saving_allowed = true;
 };
 
 LoadedSettings load_settings();
-LoadedSettings load_settings_file(const std::filesystem::path& path);
+LoadedSettings load_settings_file(const std::filesystem::path& path, FileOps& ops = real_file_ops());
 
 // Encodes the settings first, then replaces the file atomically (a temporary sibling, written,
 // flushed and read back, renamed over it), creating the folders it needs. On any failure the file

@@ -56,6 +56,8 @@ struct ForeignPackClicks {
 struct ManagerApp {
   AppState state;
   AppSettings settings;  // written whole after each change
+  // False while an unusable settings file could not be moved aside: no save may replace it.
+  bool settings_saving_allowed = true;
   std::optional<TextureHandle> qr_texture;    // the support card's QR code, uploaded on first use
   std::optional<TextureHandle> icon_texture;  // the top bar's icon, uploaded on first use
   // Decoded stage images by key and image digest; dropped on refresh and when a preview closes.
@@ -105,8 +107,8 @@ struct ManagerApp {
   // Leaves an action preview, the legacy conflict or a rejected pack (CANCEL, Esc): the pack queue
   // is emptied, the stage list shown and the preview's image textures released.
   void close_preview();
-  // Writes the settings to "settings.json" of the data folder; a failure is ignored and the change
-  // stays in memory.
+  // Writes the settings to "settings.json" of the data folder unless saving is not allowed; a
+  // failure is ignored and the change stays in memory.
   void persist_settings();
 
   // Background jobs, the start and the per-frame update.
