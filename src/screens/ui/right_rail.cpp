@@ -15,6 +15,7 @@
 #include "screens/ui/accessibility.hpp"
 #include "screens/ui/fonts.hpp"
 #include "screens/ui/frame.hpp"
+#include "screens/ui/painting.hpp"
 #include "screens/ui/row.hpp"
 #include "screens/ui/text.hpp"
 #include "screens/ui/window_frame.hpp"
@@ -148,8 +149,8 @@ bool rebuild_registry_enabled(const ManagerApp& app) {
 void draw_right_rail(ManagerApp& app) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImRect content = window->ContentRegionRect;
-  window->DrawList->AddLine({content.Min.x - RAIL_MARGIN, content.Min.y - RAIL_MARGIN},
-                            {content.Min.x - RAIL_MARGIN, content.Max.y + RAIL_MARGIN}, COLOR_BORDER.u32(), 1.0f);
+  paint_panel_line({content.Min.x - RAIL_MARGIN, content.Min.y - RAIL_MARGIN},
+                   {content.Min.x - RAIL_MARGIN, content.Max.y + RAIL_MARGIN}, COLOR_BORDER);
   const std::size_t count = app.state.stage_rows.size();
   std::uint64_t total = 0;
   for (const StageRow& row : app.state.stage_rows) total += row.installed_bytes;

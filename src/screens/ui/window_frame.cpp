@@ -8,6 +8,7 @@
 #include "screens/ui/badge.hpp"
 #include "screens/ui/button.hpp"
 #include "screens/ui/folder_path.hpp"
+#include "screens/ui/painting.hpp"
 #include "screens/ui/row.hpp"
 #include "screens/ui/screen_body.hpp"
 #include "screens/ui/text.hpp"
@@ -166,9 +167,8 @@ void draw_game_folder_buttons(ManagerApp& app, Row& row) {
 }
 
 void draw_action_footer_panel(ManagerApp& app, const ActionPlan& plan) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  const ImRect panel = window->Rect();
-  window->DrawList->AddLine(panel.Min, {panel.Max.x, panel.Min.y}, COLOR_BORDER_STRONG.u32(), 1.0f);
+  const ImRect panel = ImGui::GetCurrentWindow()->Rect();
+  paint_panel_line(panel.Min, {panel.Max.x, panel.Min.y}, COLOR_BORDER_STRONG);
   const FooterGates gates = footer_gates(app, plan);
   draw_action_footer(app, plan, gates);
 }
