@@ -114,6 +114,27 @@ TEST(RenderGoldens, TheRailAndFooterLinesRunAlongTheirWholePanelEdges) {
   }
 }
 
+// A stage list taller than the window scrolls beside a solid bar: a 14-point lane in the deep
+// background at the right of the central scroll area, holding an 8-point handle 3 points from
+// either side of it, at the top of the lane while the list is scrolled to its top.
+TEST(RenderGoldens, ScrollBarsAreSolidWithAnEightPointHandle) {
+  for (const char* name : {"06_many_stages_grouped.png", "21_layout_long_title_860x580.png"}) {
+    const RgbaImage image = decode(rendered_files().at(name));
+    const WindowLayout layout = layout_of(image, name);
+    const float lane_right = layout.central.Max.x - 24.0f;
+    const float lane_left = lane_right - 14.0f;
+    const float lane_top = layout.central.Min.y + 18.0f;
+    const float handle_row = lane_top + 3.0f + 6.0f;
+    for (float x = lane_left; x < lane_right; ++x) {
+      const bool handle = x >= lane_left + 3.0f && x < lane_right - 3.0f;
+      EXPECT_EQ(pixel_at(image, x, handle_row), opaque(handle ? COLOR_BORDER_STRONG : COLOR_BG_DEEP))
+          << name << " at x " << x;
+    }
+    EXPECT_EQ(pixel_at(image, lane_left + 7.0f, layout.central.Max.y - 18.0f - 2.0f), opaque(COLOR_BG_DEEP))
+        << name << ": the handle ends above the lane's bottom";
+  }
+}
+
 TEST(RenderGoldens, TwoRunsWriteIdenticalFiles) {
   test::TempDir folder;
   auto written = render_all_states(folder.path());
