@@ -63,14 +63,23 @@ void click_at(ThemedContext& context, ManagerApp& app, ImVec2 at) {
   draw_body_pass(context, app);
 }
 
-void activate_button(ThemedContext& context, ManagerApp& app, std::string_view label) {
+void activate_button(ThemedContext& context, ManagerApp& app, const std::vector<std::string_view>& path) {
   context.move_mouse(ImVec2(-100.0f, -100.0f));
   draw_body_pass(context, app);
-  focus_item(context, window_item_id(context, label));
+  focus_item(context, window_item_id(context, path));
   context.set_key_down(ImGuiKey_Space, true);
   draw_body_pass(context, app);
   context.set_key_down(ImGuiKey_Space, false);
   draw_body_pass(context, app);
+}
+
+void click_button(ThemedContext& context, ManagerApp& app, const std::vector<std::string_view>& path) {
+  draw_body_pass(context, app);
+  focus_item(context, window_item_id(context, path));
+  draw_body_pass(context, app);
+  const ImRect rect = focused_item_rect(context);
+  ASSERT_GT(rect.GetArea(), 0.0f) << "no button " << path.back();
+  click_at(context, app, rect.GetCenter());
 }
 
 }  // namespace kdx::test

@@ -37,7 +37,11 @@ RgbaImage render_settled(ManagerApp& app, const std::string& name);
 // Presses and releases the primary button at `at`, one pass each, with a pass before to hover.
 void click_at(ThemedContext& context, ManagerApp& app, ImVec2 at);
 
-// Activates the button `label` of the body's root id scope with Space, as the keyboard does.
-void activate_button(ThemedContext& context, ManagerApp& app, std::string_view label);
+// Activates the button that `path` names (its id scopes, then its label) with Space, as the keyboard
+// does.
+void activate_button(ThemedContext& context, ManagerApp& app, const std::vector<std::string_view>& path);
+
+// Clicks the button that `path` names with the pointer, at the centre of where the body places it.
+void click_button(ThemedContext& context, ManagerApp& app, const std::vector<std::string_view>& path);
 
 }  // namespace kdx::test

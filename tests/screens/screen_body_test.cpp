@@ -202,6 +202,76 @@ TEST_F(ScreenBody, ForeignPromptIncludesEachStemOnceAndWaitsForAJob) {
 }
 
 // A game folder with ~mods, known to the application.
+// Buttons that share a label sit in the id scope of their notice, banner or screen, so the pointer and
+// the keyboard each press one of them alone.
+TEST_F(ScreenBody, ButtonsThatShareALabelArePressedOneAtATime) {
+  int refreshes = 0;
+  app.services.locate_game = [&refreshes] {
+    ++refreshes;
+    return std::optional<GameInstall>();
+  };
+  const auto notice_and_updates = [](ManagerApp& a) {
+    fill_stage_list(a);
+    a.state.result_banner = ResultBanner{"STAGE INSTALLED", "Col de Vargas is ready in the rally menu."};
+    a.state.updates_dismissed = false;
+  };
+  const auto three_rechecks = [](ManagerApp& a) {
+    a.state.screen = Screen::JournalRecovery{"vi5morvaze", "Install", "StagingFiles", "Stopped."};
+    a.state.competing_registry = CompetingRegistry{{"zz_acrxs_registry_P.pak"}, "/mods"};
+    a.state.game_build_mismatch = GameBuildMismatch{"21044871", "20917555"};
+  };
+  const auto two_cancels = [](ManagerApp& a) {
+    a.state.screen = Screen::LegacyConflict{{}, "/mods", std::nullopt, std::nullopt};
+    a.state.foreign_prompt = ForeignPrompt{{"zz_other_P"}, std::nullopt};
+  };
+  const auto only_refresh = [&refreshes](const ManagerApp&) { EXPECT_EQ(refreshes, 1); };
+  struct Case {
+    std::function<void(ManagerApp&)> show;
+    std::vector<std::string_view> button;
+    std::function<void(const ManagerApp&)> pressed;
+  } cases[] = {
+      {notice_and_updates, {"kdx_success_notice", "×"},
+       [](const ManagerApp& a) {
+         EXPECT_FALSE(a.state.result_banner);
+         EXPECT_FALSE(a.state.updates_dismissed) << "the updates banner stays";
+       }},
+      {notice_and_updates, {"kdx_scroll_stage_list", "kdx_updates_banner", "×"},
+       [](const ManagerApp& a) {
+         EXPECT_TRUE(a.state.updates_dismissed);
+         EXPECT_TRUE(a.state.result_banner) << "the success notice stays";
+       }},
+      {three_rechecks, {"kdx_competing_registry_banner", "RECHECK"}, only_refresh},
+      {three_rechecks, {"kdx_game_updated_banner", "RECHECK"}, only_refresh},
+      {three_rechecks, {"kdx_scroll_journal_recovery", "RECHECK"}, only_refresh},
+      {two_cancels, {"kdx_foreign_prompt", "CANCEL"},
+       [](const ManagerApp& a) {
+         EXPECT_FALSE(a.state.foreign_prompt);
+         EXPECT_TRUE(std::holds_alternative<Screen::LegacyConflict>(a.state.screen)) << "the legacy screen stays";
+       }},
+      {two_cancels, {"kdx_scroll_legacy_conflict", "CANCEL"},
+       [](const ManagerApp& a) {
+         EXPECT_TRUE(std::holds_alternative<Screen::Stages>(a.state.screen));
+         EXPECT_TRUE(a.state.foreign_prompt) << "the include-or-park prompt stays";
+       }},
+  };
+  for (const bool pointer : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (pointer ? "click on " : "keyboard on ") << c.button.front() << " "
+                                      << c.button.back());
+      app.state = AppState::initial();
+      app.state.screen = Screen::Stages{};
+      c.show(app);
+      draw_body_pass(context, app);
+      refreshes = 0;
+      if (pointer)
+        test::click_button(context, app, c.button);
+      else
+        test::activate_button(context, app, c.button);
+      c.pressed(app);
+    }
+  }
+}
+
 class ScreenBodyWithGame : public ScreenBody {
  protected:
   void SetUp() override {
@@ -228,7 +298,7 @@ TEST_F(ScreenBodyWithGame, LegacyBackupCountsTheMovedFilesOrTellsTheFailure) {
     test::write_text_file(game.mods() / name, "legacy");
   app.state.screen = Screen::LegacyConflict{{}, game.mods(), std::nullopt, std::nullopt};
   draw_body_pass(context, app);
-  test::activate_button(context, app, "BACKUP LEGACY FILES");
+  test::activate_button(context, app, {"kdx_scroll_legacy_conflict", "BACKUP LEGACY FILES"});
   EXPECT_EQ(app.state.status_notice, "Backed up 3 legacy file(s) to ~mods\\_legacy_backup\\.");
 
   std::filesystem::remove_all(game.mods() / "_legacy_backup");
@@ -236,7 +306,7 @@ TEST_F(ScreenBodyWithGame, LegacyBackupCountsTheMovedFilesOrTellsTheFailure) {
   test::write_text_file(game.mods() / "zz_tellune_registry_P.pak", "legacy");
   app.state.screen = Screen::LegacyConflict{{}, game.mods(), "/tmp/never-previewed.kdxstage", "x"};
   draw_body_pass(context, app);
-  test::activate_button(context, app, "BACKUP LEGACY FILES & CONTINUE");
+  test::activate_button(context, app, {"kdx_scroll_legacy_conflict", "BACKUP LEGACY FILES & CONTINUE"});
   ASSERT_TRUE(app.state.status_notice);
   EXPECT_TRUE(app.state.status_notice->starts_with("Legacy backup failed: ")) << *app.state.status_notice;
   EXPECT_FALSE(std::holds_alternative<Screen::ActionPreview>(app.state.screen));
@@ -247,13 +317,13 @@ TEST_F(ScreenBodyWithGame, RollBackIsRefusedWhileTheGameRuns) {
   app.services.install.game_running = [] { return std::optional<std::string>("acr.exe"); };
   app.state.screen = interrupted;
   app.state.game_running = true;
-  test::activate_button(context, app, "ROLL BACK TO CLEAN STATE");
+  test::activate_button(context, app, {"kdx_scroll_journal_recovery", "ROLL BACK TO CLEAN STATE"});
   EXPECT_FALSE(app.state.status_notice) << "a disabled ROLL BACK does nothing";
 
   // The game started after the last refresh: the button is live, and the roll-back checks itself.
   app.state.screen = interrupted;
   app.state.game_running = false;
-  test::activate_button(context, app, "ROLL BACK TO CLEAN STATE");
+  test::activate_button(context, app, {"kdx_scroll_journal_recovery", "ROLL BACK TO CLEAN STATE"});
   ASSERT_TRUE(app.state.status_notice);
   EXPECT_TRUE(app.state.status_notice->starts_with("Roll back failed: ")) << *app.state.status_notice;
 }

@@ -153,8 +153,15 @@ TEST(Theme, SetsTheInterfaceColoursAndScrollBars) {
   EXPECT_EQ(color(ImGuiCol_TextSelectedBg), COLOR_ACCENT_BG.u32());
   EXPECT_EQ(style.WindowRounding, 6.0f);
   EXPECT_EQ(style.FrameRounding, 4.0f);
-  EXPECT_EQ(style.ScrollbarSize, 8.0f);
+  // A tick in the palette, not ImGui's blue.
+  EXPECT_EQ(color(ImGuiCol_CheckMark), COLOR_TEXT.u32());
+  // ImGui insets the handle 3 points on both sides of its 14-point lane: an 8-point handle.
+  EXPECT_EQ(style.ScrollbarSize, 14.0f);
   EXPECT_EQ(style.GrabMinSize, 12.0f);
+  EXPECT_EQ(color(ImGuiCol_ScrollbarBg), COLOR_BG_DEEP.u32());
+  EXPECT_EQ(color(ImGuiCol_ScrollbarGrab), COLOR_BORDER_STRONG.u32());
+  EXPECT_EQ(color(ImGuiCol_ScrollbarGrabHovered), COLOR_TEXT_MUTED.u32());
+  EXPECT_EQ(color(ImGuiCol_ScrollbarGrabActive), COLOR_ACCENT.u32());
   // Spacing stays ImGui's own.
   EXPECT_EQ(style.ItemSpacing.x, ImGuiStyle().ItemSpacing.x);
   EXPECT_EQ(style.ItemSpacing.y, ImGuiStyle().ItemSpacing.y);

@@ -44,23 +44,36 @@ void ThemedContext::set_mouse_down(bool down) { io().MouseDown[0] = down; }
 void ThemedContext::set_key_down(ImGuiKey key, bool down) { io().KeysDown[io().KeyMap[key]] = down; }
 
 ImGuiID window_item_id(ThemedContext& context, std::string_view label) {
+  return window_item_id(context, std::vector<std::string_view>{label});
+}
+
+ImGuiID window_item_id(ThemedContext& context, const std::vector<std::string_view>& path, const char* window_name) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context.context());
-  ImGuiWindow* window = ImGui::FindWindowByName(TEST_WINDOW);
-  const ImGuiID id = window ? window->GetID(label.data(), label.data() + label.size()) : 0;
+  ImGuiWindow* window = ImGui::FindWindowByName(window_name ? window_name : TEST_WINDOW);
+  ImGuiID id = 0;
+  if (window) {
+    id = window->IDStack.back();
+    for (std::string_view part : path) id = ImHashStr(part.data(), part.size(), id);
+  }
   ImGui::SetCurrentContext(previous);
   return id;
 }
 
-void focus_item(ThemedContext& context, ImGuiID id) {
+void focus_item(ThemedContext& context, ImGuiID id, const char* window_name) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context.context());
-  if (ImGuiWindow* window = ImGui::FindWindowByName(TEST_WINDOW)) {
+  if (ImGuiWindow* window = ImGui::FindWindowByName(window_name ? window_name : TEST_WINDOW)) {
     ImGui::FocusWindow(window);
     ImGui::SetFocusID(id, window);
     context.context()->NavDisableHighlight = false;
   }
   ImGui::SetCurrentContext(previous);
+}
+
+ImRect focused_item_rect(ThemedContext& context) {
+  ImGuiWindow* window = context.context()->NavWindow;
+  return window ? ImGui::WindowRectRelToAbs(window, window->NavRectRel[ImGuiNavLayer_Main]) : ImRect();
 }
 
 RgbaImage decode_png(std::span<const std::uint8_t> png) {

@@ -7,8 +7,10 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "screens/headless/headless_context.hpp"
 #include "screens/ui/colors.hpp"
@@ -35,8 +37,16 @@ class ThemedContext : public HeadlessContext {
 // The id of `label` in the test window, as draw_styled_button gives it.
 ImGuiID window_item_id(ThemedContext& context, std::string_view label);
 
-// Gives the keyboard focus to the item `id` of the test window.
-void focus_item(ThemedContext& context, ImGuiID id);
+// The id of the item `path` names in the window `window_name` (the test window when none): the id
+// scopes it lies in from the window down, then its label.
+ImGuiID window_item_id(ThemedContext& context, const std::vector<std::string_view>& path,
+                       const char* window_name = nullptr);
+
+// Gives the keyboard focus to the item `id` of the window `window_name` (the test window when none).
+void focus_item(ThemedContext& context, ImGuiID id, const char* window_name = nullptr);
+
+// The rectangle where the last pass placed the item that has the keyboard focus.
+ImRect focused_item_rect(ThemedContext& context);
 
 // The pixels of a PNG file, or an empty image when it does not decode.
 RgbaImage decode_png(std::span<const std::uint8_t> png);

@@ -13,6 +13,7 @@
 #include "screens/themed_context.hpp"
 #include "screens/ui/accessibility.hpp"
 #include "screens/ui/action_footer.hpp"
+#include "screens/ui/button.hpp"
 #include "screens/ui/folder_path.hpp"
 #include "screens/ui/modals.hpp"
 #include "screens/ui/right_rail.hpp"
@@ -304,6 +305,37 @@ void click_at(ThemedContext& context, ManagerApp& app, ScreensDrawer& drawer, Im
   run_frame(context, app, drawer);
   context.set_mouse_down(false);
   run_frame(context, app, drawer);
+}
+
+TEST(WindowInteraction, RefreshStaysAvailableOnAFailedSelfCheckAndLeavesItsScreen) {
+  ThemedContext context(1200, 760);
+  ManagerApp app = drawing_app(context);
+  app.render_only = false;
+  int searches = 0;
+  app.services.locate_game = [&searches] {
+    ++searches;
+    return std::optional<GameInstall>();
+  };
+  const Screen failed = Screen::IntegrityCheckFailed{"embedded font archivo_black: SHA-256 does not match"};
+  app.state.screen = failed;
+  ScreensDrawer drawer(context.context());
+  run_frame(context, app, drawer);
+  test::focus_item(context, test::window_item_id(context, {"REFRESH"}, "kdx_game_folder_bar"), "kdx_game_folder_bar");
+  run_frame(context, app, drawer);
+  const ImRect refresh = test::focused_item_rect(context);
+  ASSERT_GT(refresh.GetArea(), 0.0f);
+  const RgbaImage image = context.rasterise();
+  const auto fill_x = static_cast<std::uint32_t>(refresh.Min.x) + 3;
+  EXPECT_EQ(image.pixel(fill_x, static_cast<std::uint32_t>(refresh.GetCenter().y)), test::opaque(BUTTON_SMALL.fill))
+      << "drawn as an available button";
+
+  context.set_key_down(ImGuiKey_Space, true);
+  run_frame(context, app, drawer);
+  context.set_key_down(ImGuiKey_Space, false);
+  run_frame(context, app, drawer);
+  EXPECT_EQ(app.state.screen, failed);
+  EXPECT_EQ(searches, 0) << "nothing is looked for";
+  EXPECT_FALSE(app.state.game_root);
 }
 
 TEST(WindowInteraction, AboutTogglesAndCloses) {

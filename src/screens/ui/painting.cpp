@@ -41,4 +41,13 @@ void paint_check_mark(ImDrawList& painter, ImVec2 centre, float size, Color colo
   painter.PathStroke(color.u32(), 0, 2.2f);
 }
 
+void paint_panel_line(ImVec2 from, ImVec2 to, Color color) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  ImDrawList* painter = window->DrawList;
+  const ImRect panel = window->Rect();
+  painter->PushClipRect(panel.Min, panel.Max);
+  painter->AddLine(from, to, color.u32(), 1.0f);
+  painter->PopClipRect();
+}
+
 }  // namespace kdx

@@ -15,6 +15,7 @@
 #include "screens/ui/accessibility.hpp"
 #include "screens/ui/fonts.hpp"
 #include "screens/ui/frame.hpp"
+#include "screens/ui/painting.hpp"
 #include "screens/ui/row.hpp"
 #include "screens/ui/text.hpp"
 #include "screens/ui/window_frame.hpp"
@@ -30,6 +31,7 @@ constexpr const char* CARD_HEIGHT_KEY = "kdx_tipjar_card_measured_h";
 
 constexpr TextStyle CAPTION_STYLE{FontFamily::ArchivoExtraBold, 10.5f, COLOR_TEXT_MUTED};
 constexpr TextStyle FIGURE_STYLE{FontFamily::AzeretBold, 13.0f, COLOR_TEXT_STRONG};
+constexpr TextStyle FIGURE_MUTED_STYLE{FontFamily::AzeretBold, 13.0f, COLOR_TEXT_MUTED};
 constexpr TextStyle FIGURE_ACCENT_STYLE{FontFamily::AzeretBold, 13.0f, COLOR_ACCENT};
 constexpr TextStyle DRIVE_STYLE{FontFamily::Monospace, 10.5f, COLOR_TEXT_MUTED};
 constexpr TextStyle FREE_STYLE{FontFamily::Monospace, 10.5f, COLOR_TEXT};
@@ -148,8 +150,8 @@ bool rebuild_registry_enabled(const ManagerApp& app) {
 void draw_right_rail(ManagerApp& app) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImRect content = window->ContentRegionRect;
-  window->DrawList->AddLine({content.Min.x - RAIL_MARGIN, content.Min.y - RAIL_MARGIN},
-                            {content.Min.x - RAIL_MARGIN, content.Max.y + RAIL_MARGIN}, COLOR_BORDER.u32(), 1.0f);
+  paint_panel_line({content.Min.x - RAIL_MARGIN, content.Min.y - RAIL_MARGIN},
+                   {content.Min.x - RAIL_MARGIN, content.Max.y + RAIL_MARGIN}, COLOR_BORDER);
   const std::size_t count = app.state.stage_rows.size();
   std::uint64_t total = 0;
   for (const StageRow& row : app.state.stage_rows) total += row.installed_bytes;
@@ -199,6 +201,12 @@ void draw_registry_panel(std::size_t count, std::string_view count_label, std::u
   take_full_width();
   draw_label("STORAGE", CAPTION_STYLE);
   add_space(6.0f);
+  if (integrity_check_failed(app.state)) {
+    // The start stopped before ~mods or the drive was read: no count or size would be true.
+    draw_label("NOT READ", FIGURE_MUTED_STYLE);
+    add_space(8.0f);
+    return draw_label("DRIVE NOT READ", DRIVE_STYLE);
+  }
   draw_figure_row(fmt::format("{} {}", count, count_label), FIGURE_STYLE, format_byte_size(total_bytes),
                   FIGURE_ACCENT_STYLE);
   add_space(8.0f);

@@ -17,6 +17,7 @@
 #include "screens/ui/foreign_packs.hpp"
 #include "screens/ui/frame.hpp"
 #include "screens/ui/heading.hpp"
+#include "screens/ui/id_scope.hpp"
 #include "screens/ui/layout.hpp"
 #include "screens/ui/opening.hpp"
 #include "screens/ui/painting.hpp"
@@ -24,6 +25,7 @@
 #include "screens/ui/stage_groups.hpp"
 #include "screens/ui/stage_list.hpp"
 #include "screens/ui/status_screens.hpp"
+#include "screens/ui/window_frame.hpp"
 
 namespace kdx {
 
@@ -50,6 +52,7 @@ FrameStyle tone_card(BadgeTone tone, const Margins& margins) {
 const FrameStyle PLAIN_CARD{COLOR_BG_CARD, {1.0f, COLOR_BORDER}, 6.0f, {16.0f, 16.0f, 16.0f, 16.0f}};
 
 void draw_result_banner(AppState& state) {
+  const IdScope scope("kdx_success_notice");
   bool dismissed = false;
   const ImRect card = draw_card(tone_card(BadgeTone::Ok, {16.0f, 12.0f, 10.0f, 10.0f}), [&] {
     draw_success_notice(state.result_banner->title, state.result_banner->text, dismissed);
@@ -60,6 +63,7 @@ void draw_result_banner(AppState& state) {
 }
 
 void draw_foreign_prompt(ManagerApp& app) {
+  const IdScope scope("kdx_foreign_prompt");
   const std::string joined = fmt::format("{}", fmt::join(app.state.foreign_prompt->stems, ", "));
   ForeignPromptChoice choice;
   draw_card(tone_card(BadgeTone::Info, {14.0f, 14.0f, 14.0f, 14.0f}),
@@ -71,6 +75,7 @@ void draw_foreign_prompt(ManagerApp& app) {
 void draw_state_banners(ManagerApp& app) {
   AppState& state = app.state;
   if (state.game_running) {
+    const IdScope scope("kdx_game_running_banner");
     const BannerClicks clicks = draw_banner(BadgeTone::Warn, "ASSETTO CORSA RALLY IS RUNNING",
                                             "Close the game before installing, updating, or removing stages.",
                                             BannerAction{"RECHECK NOW", false});
@@ -78,6 +83,7 @@ void draw_state_banners(ManagerApp& app) {
     add_space(10.0f);
   }
   if (state.competing_registry) {
+    const IdScope scope("kdx_competing_registry_banner");
     const CompetingRegistry conflict = *state.competing_registry;
     const BannerClicks clicks = draw_banner(
         BadgeTone::Error, "COMPETING MENU REGISTRY DETECTED",
@@ -94,6 +100,7 @@ void draw_state_banners(ManagerApp& app) {
     add_space(10.0f);
   }
   if (state.game_build_mismatch) {
+    const IdScope scope("kdx_game_updated_banner");
     const BannerClicks clicks = draw_banner(
         BadgeTone::Warn, "GAME UPDATED — MANAGER UPDATE NEEDED",
         fmt::format("Detected ACR build {} (last verified {}). Registry rebuild is paused so stock menus stay intact.",
@@ -103,6 +110,7 @@ void draw_state_banners(ManagerApp& app) {
     add_space(10.0f);
   }
   if (state.status_notice) {
+    const IdScope scope("kdx_status_notice");
     bool dismissed = false;
     draw_card({COLOR_BG_CARD, {1.0f, COLOR_BORDER_STRONG}, 6.0f, {12.0f, 12.0f, 8.0f, 8.0f}},
               [&] { draw_dismissible_notice(*state.status_notice, dismissed); });
@@ -131,6 +139,7 @@ void draw_updates_banner(ManagerApp& app) {
   if (state.updates_dismissed) return;
   const std::vector<std::string> names = collect_stages_with_updates(state.stage_rows);
   if (names.empty()) return;
+  const IdScope scope("kdx_updates_banner");
   const std::size_t n = names.size();
   const std::string message =
       fmt::format("Update available for {} stage{}: {}", n, n == 1 ? "" : "s", fmt::join(names, ", "));
@@ -298,6 +307,7 @@ void draw_screen_body(ManagerApp& app) {
   if (app.state.foreign_prompt) draw_foreign_prompt(app);
   draw_state_banners(app);
   const Screen screen = app.state.screen;
+  const IdScope scope(central_scroll_id(app.state));
   std::visit(ContentDrawer{app}, static_cast<const screen_kind::Variant&>(screen));
 }
 

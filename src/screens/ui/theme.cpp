@@ -43,9 +43,18 @@ ImGuiStyle interface_style() {
   style.FrameRounding = WIDGET_CORNER_RADIUS;
   style.GrabRounding = WIDGET_CORNER_RADIUS;
 
-  // Solid scroll bars beside the content.
-  style.ScrollbarSize = 8.0f;
+  // The tick of a checkbox in the widgets' foreground colour, the body text's.
+  colors[ImGuiCol_CheckMark] = COLOR_TEXT.vec4();
+
+  // Solid scroll bars beside the content. ImGui insets the handle 3 points into the bar's lane on
+  // either side, so a lane of 14 points holds the 8-point handle with room on both sides of it; the
+  // lane is the faint background and the handle takes the strokes' colours.
+  style.ScrollbarSize = 14.0f;
   style.GrabMinSize = 12.0f;
+  colors[ImGuiCol_ScrollbarBg] = COLOR_BG_DEEP.vec4();
+  colors[ImGuiCol_ScrollbarGrab] = COLOR_BORDER_STRONG.vec4();
+  colors[ImGuiCol_ScrollbarGrabHovered] = COLOR_TEXT_MUTED.vec4();
+  colors[ImGuiCol_ScrollbarGrabActive] = COLOR_ACCENT.vec4();
   return style;
 }
 

@@ -8,6 +8,7 @@
 #include "screens/ui/badge.hpp"
 #include "screens/ui/button.hpp"
 #include "screens/ui/folder_path.hpp"
+#include "screens/ui/painting.hpp"
 #include "screens/ui/row.hpp"
 #include "screens/ui/screen_body.hpp"
 #include "screens/ui/text.hpp"
@@ -27,6 +28,7 @@ constexpr TextStyle TITLE_STYLE{FontFamily::ArchivoBlack, 16.5f, COLOR_TEXT_STRO
 constexpr TextStyle TITLE_ACCENT_STYLE{FontFamily::ArchivoBlack, 16.5f, COLOR_ACCENT};
 constexpr TextStyle FOLDER_CAPTION_STYLE{FontFamily::ArchivoExtraBold, 10.5f, COLOR_TEXT_MUTED};
 constexpr TextStyle FOLDER_MISSING_STYLE{FontFamily::Proportional, 12.0f, badge_tone_colors(BadgeTone::Warn).text};
+constexpr TextStyle FOLDER_NOT_SEARCHED_STYLE{FontFamily::Proportional, 12.0f, COLOR_TEXT_MUTED};
 constexpr TextStyle FOLDER_PATH_STYLE{FontFamily::Monospace, 11.5f, COLOR_TEXT};
 
 // Paints a one-point line across `rect`, one point above its bottom edge.
@@ -133,7 +135,10 @@ void draw_game_folder_card(ManagerApp& app) {
   Row row(FOLDER_ROW_HEIGHT);
   draw_status_dot(row, !s.game_root || s.game_running);
   row_label(row, "ACR FOLDER", FOLDER_CAPTION_STYLE, 6.0f);
-  if (!s.game_root) {
+  if (integrity_check_failed(s)) {
+    // The start stopped before any folder was looked for.
+    row_label(row, "Not searched \xE2\x80\x94 the self-check failed", FOLDER_NOT_SEARCHED_STYLE, 6.0f);
+  } else if (!s.game_root) {
     row_label(row, "Not detected \xE2\x80\x94 select your Assetto Corsa Rally folder", FOLDER_MISSING_STYLE, 6.0f);
   } else {
     const std::string full = folder_text(*s.game_root);
@@ -155,20 +160,18 @@ void draw_game_folder_card(ManagerApp& app) {
 }
 
 void draw_game_folder_buttons(ManagerApp& app, Row& row) {
-  const bool frozen = integrity_check_failed(app.state);
-  const ButtonStyle refresh_style = with_min_height(frozen ? BUTTON_SMALL_DISABLED : BUTTON_SMALL, 26.0f);
-  if (row_button_right(row, "REFRESH", refresh_style, 16.0f).clicked && !app.render_only && !frozen) app.refresh();
+  if (row_button_right(row, "REFRESH", with_min_height(BUTTON_SMALL, 26.0f), 16.0f).clicked && !app.render_only)
+    app.refresh();
 
-  const bool locate_enabled = !app.state.game_running && !frozen;
+  const bool locate_enabled = !app.state.game_running && !integrity_check_failed(app.state);
   const std::string_view locate_text = app.state.game_root ? "CHANGE FOLDER..." : "LOCATE FOLDER...";
   const ButtonStyle locate_style = with_min_height(locate_enabled ? BUTTON_SMALL : BUTTON_SMALL_DISABLED, 26.0f);
   if (row_button_right(row, locate_text, locate_style, 6.0f).clicked && locate_enabled) app.locate_game_folder();
 }
 
 void draw_action_footer_panel(ManagerApp& app, const ActionPlan& plan) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  const ImRect panel = window->Rect();
-  window->DrawList->AddLine(panel.Min, {panel.Max.x, panel.Min.y}, COLOR_BORDER_STRONG.u32(), 1.0f);
+  const ImRect panel = ImGui::GetCurrentWindow()->Rect();
+  paint_panel_line(panel.Min, {panel.Max.x, panel.Min.y}, COLOR_BORDER_STRONG);
   const FooterGates gates = footer_gates(app, plan);
   draw_action_footer(app, plan, gates);
 }
