@@ -52,12 +52,27 @@ std::optional<std::string> merge_notice(const std::vector<std::string>& warnings
   return fmt::format("Foreign merge notice: {}", joined);
 }
 
+bool journal_pending(const ManagerApp& app) {
+  auto manager = app.install_manager();
+  std::error_code ec;
+  return manager && std::filesystem::exists(std::filesystem::symlink_status(manager->journal_path(), ec));
+}
+
 // An install that failed after its journal began left the journal behind: the refresh then shows
 // the recovery screen instead of a list that no longer matches ~mods.
 void refresh_if_journal_pending(ManagerApp& app) {
-  auto manager = app.install_manager();
-  std::error_code ec;
-  if (manager && std::filesystem::exists(std::filesystem::symlink_status(manager->journal_path(), ec))) app.refresh();
+  if (journal_pending(app)) app.refresh();
+}
+
+// The rejected-pack screen, or, when the failed install left its journal, the recovery screen with
+// the reason of the rejection in the notice above it.
+void show_rejected_pack(ManagerApp& app, JobOutcome::PackRejected rejected) {
+  if (journal_pending(app)) {
+    app.state.status_notice = fmt::format("Pack {} rejected: {}", rejected.file_name, rejected.message);
+    app.refresh();
+    return;
+  }
+  app.state.screen = Screen::BrokenPack{std::move(rejected.file_name), std::move(rejected.message), rejected.tampered};
 }
 
 // What the main thread does with a job's final outcome; the job has already ended.
@@ -91,10 +106,11 @@ void act_on_outcome(ManagerApp& app, JobOutcome outcome) {
           refresh_if_journal_pending(app);
         } else if constexpr (std::is_same_v<Done, JobOutcome::PackRejected>) {
           app.pack_queue.clear();
-          state.screen = Screen::BrokenPack{std::move(done.file_name), std::move(done.message), done.tampered};
-          refresh_if_journal_pending(app);
+          show_rejected_pack(app, std::move(done));
         } else {
           static_assert(std::is_same_v<Done, JobOutcome::Failed>);
+          // The queued packs would meet the same failure.
+          app.pack_queue.clear();
           state.status_notice = std::move(done.message);
           app.refresh();
         }

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "app/damaged_records.hpp"
 #include "app/plan_files.hpp"
 #include "app/rejected_pack.hpp"
 #include "app/stage_rows.hpp"
@@ -81,11 +82,11 @@ void set_versions(ActionPlan& plan, const StageManifest& manifest, const StageRo
 
 // The card, art approval and contact sheet the preview shows; a card or sheet that cannot be read
 // is simply left out.
-void set_stage_art(ActionPlan& plan, const std::filesystem::path& pack_path, const VerifiedPack& pack) {
-  auto card = read_pack_menu_card(pack_path, pack.manifest);
-  if (card && *card) {
-    plan.surface_label = surface_label(**card);
-    if (!(*card)->variants.empty()) plan.length_km = (*card)->variants.front().length_km;
+void set_stage_art(ActionPlan& plan, const std::filesystem::path& pack_path, const VerifiedPack& pack,
+                   const std::optional<MenuCard>& card) {
+  if (card) {
+    plan.surface_label = surface_label(*card);
+    if (!card->variants.empty()) plan.length_km = card->variants.front().length_km;
   }
   if (pack.menu_art_approval) {
     plan.art_approved_by = pack.menu_art_approval->approved_by;
@@ -102,6 +103,13 @@ void ManagerApp::prepare_pack_preview(std::filesystem::path pack_path) {
   if (job_running()) return;
   auto manager = install_manager();
   if (!manager) return;
+  // Not the pack's fault: the list says which record file stops every install.
+  if (auto refusal = damaged_records_refusal(*manager)) {
+    pack_queue.clear();
+    state.add_status_notice(*refusal);
+    state.screen = Screen::Stages{};
+    return;
+  }
   // One call verifies the pack and previews its install: the pack is verified once.
   auto inspected = preview_install_verified(*manager, pack_path, services.install);
   if (!inspected) {
@@ -139,7 +147,7 @@ void ManagerApp::prepare_pack_preview(std::filesystem::path pack_path) {
   plan.operation = preview.operation;
   set_versions(plan, manifest, find_installed_row(state.stage_rows, manifest.stage_id));
   set_title_and_label(plan);
-  set_stage_art(plan, pack_path, pack);
+  set_stage_art(plan, pack_path, pack, inspected->menu_card);
   plan.pack_path = std::move(pack_path);
   state.screen = Screen::ActionPreview{std::move(plan)};
 }

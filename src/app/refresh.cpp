@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "app/catalog_rows.hpp"
+#include "app/damaged_records.hpp"
 #include "app/stage_rows.hpp"
 #include "app/state/journal_texts.hpp"
 #include "app/state/manager_app.hpp"
@@ -54,11 +55,13 @@ std::optional<Screen::JournalRecovery> pending_journal_screen(const InstallManag
                                  std::string(journal_state_text(record->state)), std::string(kInterruptedText)};
 }
 
-std::vector<StageRow> installed_stage_rows(const InstallManager& manager) {
+// The rows of the records that read; a damaged record is named in the notice instead.
+std::vector<StageRow> installed_stage_rows(const InstallManager& manager, AppState& state) {
   std::vector<StageRow> rows;
-  auto records = manager.load_installed_records();
-  if (!records) return rows;
-  for (const auto& record : *records) rows.push_back(stage_row_from_record(record, manager));
+  auto list = manager.list_installed_records();
+  if (!list) return rows;
+  for (const auto& record : list->records) rows.push_back(stage_row_from_record(record, manager));
+  if (!list->damaged.empty()) state.add_status_notice(damaged_records_notice(list->damaged));
   return rows;
 }
 
@@ -97,7 +100,7 @@ void ManagerApp::refresh() {
     state.screen = std::move(*journal);
     return;
   }
-  auto rows = installed_stage_rows(manager);
+  auto rows = installed_stage_rows(manager, state);
   apply_catalog_updates(rows, settings, services);
 
   state.competing_registry.reset();

@@ -15,14 +15,14 @@ bool can_queue_start_packs(const AppState& state) {
          !state.competing_registry && !state.game_build_mismatch;
 }
 
-// The stage ids of the installed records; none when they cannot be listed.
+// The stage ids of the installed records that read; none when they cannot be listed.
 std::set<std::string> installed_stage_ids(const ManagerApp& app) {
   std::set<std::string> ids;
   auto manager = app.install_manager();
   if (!manager) return ids;
-  auto records = manager->load_installed_records();
-  if (!records) return ids;
-  for (const auto& record : *records) ids.insert(record.manifest.stage_id);
+  auto list = manager->list_installed_records();
+  if (!list) return ids;
+  for (const auto& record : list->records) ids.insert(record.manifest.stage_id);
   return ids;
 }
 

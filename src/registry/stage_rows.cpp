@@ -17,8 +17,9 @@ using PV = PropertyValue;
 
 PV float_value(float value) { return PV::Float{std::bit_cast<std::uint32_t>(value)}; }
 
-RegistryResult<void> check_card(const StageMergeInput& stage) {
-  const MenuCard& card = stage.menu_card;
+}  // namespace
+
+RegistryResult<void> check_stage_card(std::string_view stage_id, const MenuCard& card) {
   if (card.format_version != 1)
     return tl::unexpected(RegistryError::invalid_menu_card(
         fmt::format("unsupported menu_card format_version {}", card.format_version)));
@@ -26,9 +27,11 @@ RegistryResult<void> check_card(const StageMergeInput& stage) {
     return tl::unexpected(RegistryError::invalid_menu_card(fmt::format(
         "DT_Tracks row_name '{}' must equal DT_Levels row_name '{}'", card.track.row_name, card.level.row_name)));
   if (card.variants.empty())
-    return tl::unexpected(RegistryError::invalid_menu_card(fmt::format("stage '{}' has zero variants", stage.stage_id)));
+    return tl::unexpected(RegistryError::invalid_menu_card(fmt::format("stage '{}' has zero variants", stage_id)));
   return {};
 }
+
+namespace {
 
 // Sets `index` to a reference into TracksTextures when the card names a row.
 void set_texture_ref(MenuTable& table, StructFields& fields, std::uint64_t index, const std::optional<std::string>& row) {
@@ -129,8 +132,8 @@ RegistryResult<void> add_loading_screen_row(const MenuCard& card, Surface surfac
 
 RegistryResult<void> add_stage_rows(const StageMergeInput& stage, MenuTables& tables,
                                     AddedTextureRows& added_texture_rows) {
-  KDX_TRY(check_card(stage));
   const MenuCard& card = stage.menu_card;
+  KDX_TRY(check_stage_card(stage.stage_id, card));
   const Surface surface = resolve_stage_surface(card);
   const LevelCard& level = card.level;
   KDX_TRY(add_asset_row(tables[menu_table::Levels], level.row_name, level.template_row, level.package_path,

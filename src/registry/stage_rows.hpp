@@ -22,6 +22,11 @@ using AddedTextureRows = std::set<std::string, std::less<>>;
 RegistryResult<void> add_stage_rows(const StageMergeInput& stage, MenuTables& tables,
                                     AddedTextureRows& added_texture_rows);
 
+// The checks of a stage's card that come before any of its rows is built: format version 1, the
+// DT_Tracks row name equal to the DT_Levels one, at least one variant. Needs no table, so a card
+// can be checked before any merge (RegistryError::InvalidMenuCard).
+RegistryResult<void> check_stage_card(std::string_view stage_id, const MenuCard& card);
+
 // The DT_TracksVariants row whose surface values (properties 3 to 5, the sector reference) the
 // variant takes: its own blank-free surface template, else the stock row of the first surface of
 // the variant, the card, the location, the location template's words.

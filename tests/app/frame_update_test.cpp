@@ -159,6 +159,24 @@ TEST_F(FrameUpdate, AFailedInstallThatLeftItsJournalShowsTheRecovery) {
   job.finish(JobOutcome::PackRejected{"s.kdxstage", "copy failed", false});
   frame(app);
   EXPECT_TRUE(shows<Screen::JournalRecovery>(app));
+  EXPECT_EQ(app.state.status_notice, "Pack s.kdxstage rejected: copy failed") << "the reason stays above the recovery";
+}
+
+TEST_F(FrameUpdate, AnInstallRefusedBecauseTheGameStartedShowsTheRunningGameNotARejectedPack) {
+  app = create();
+  app.prepare_pack_preview(pack("s"));
+  ASSERT_TRUE(shows<Screen::ActionPreview>(app));
+  app.pack_queue = {pack("t")};
+  start_game();
+  confirm_preview(app);
+  finish_job(app, drawer_);
+  EXPECT_TRUE(shows<Screen::Stages>(app));
+  EXPECT_TRUE(app.state.game_running) << "the running-game banner is up";
+  ASSERT_TRUE(app.state.status_notice);
+  EXPECT_EQ(app.state.status_notice->rfind("Install failed: game is currently running (", 0), 0u)
+      << *app.state.status_notice;
+  EXPECT_TRUE(app.pack_queue.empty()) << "the queued packs would meet the running game too";
+  EXPECT_TRUE(app.state.stage_rows.empty());
 }
 
 TEST_F(FrameUpdate, KeysAndDropsDoNothingWhileAJobRuns) {

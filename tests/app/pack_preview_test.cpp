@@ -7,6 +7,7 @@
 #include "app/state/manager_app.hpp"
 #include "app/version_text.hpp"
 #include "app_fixture.hpp"
+#include "base/path_text.hpp"
 #include "core/atomic_file.hpp"
 #include "core/manager/stage_operations.hpp"
 #include "core/records/build_number.hpp"
@@ -218,6 +219,47 @@ TEST_F(PackPreview, RejectionsCarryTheCoresTextAndTamperedOnlyForSignatureOrRevo
     EXPECT_EQ(broken().message, expected.error().message());
     EXPECT_EQ(broken().tampered, c.tampered) << broken().message;
   }
+}
+
+TEST_F(PackPreview, ACardTheRegistryRebuildRefusesIsRejectedWithTheRebuildsText) {
+  struct Case {
+    const char* what;
+    void (*change)(MenuCard&);
+    std::string message;
+  };
+  const Case cases[] = {
+      {"track row named apart from the level row", [](MenuCard& c) { c.track.row_name = "level_s"; },
+       "registry error: invalid menu_card.json: DT_Tracks row_name 'level_s' must equal DT_Levels row_name 'Level_s'"},
+      {"a format version the rebuild does not know", [](MenuCard& c) { c.format_version = 2; },
+       "registry error: invalid menu_card.json: unsupported menu_card format_version 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto path = pack("s", [&](TestPack& p) {
+      MenuCard card = test::valid_menu_card();
+      c.change(card);
+      p.set_menu_card(card);
+    });
+    app.prepare_pack_preview(path);
+    EXPECT_EQ(broken(), (Screen::BrokenPack{path.filename().string(), c.message, false}));
+  }
+}
+
+TEST_F(PackPreview, ADamagedRecordRefusesThePackWithANoticeNamingTheRecord) {
+  install(pack("s"));
+  const auto broken_record = manager().cards_dir() / "broken.json";
+  write_text_file(broken_record, "{");
+  app.refresh();
+  const auto notice = app.state.status_notice;
+  ASSERT_TRUE(notice);
+  app.state.status_notice.reset();
+  app.pack_queue = {pack("u")};
+  app.prepare_pack_preview(pack("t"));
+  EXPECT_TRUE(std::holds_alternative<Screen::Stages>(app.state.screen)) << "not a rejected pack";
+  EXPECT_EQ(app.state.status_notice, notice);
+  EXPECT_NE(notice->find(path_display_text(broken_record)), std::string::npos) << *notice;
+  EXPECT_TRUE(app.pack_queue.empty());
+  EXPECT_TRUE(std::filesystem::exists(broken_record));
 }
 
 TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {

@@ -5,6 +5,7 @@
 #include "app/state/manager_app.hpp"
 #include "app_fixture.hpp"
 #include "base/digest.hpp"
+#include "base/path_text.hpp"
 #include "core/manager/journal.hpp"
 #include "core/records/build_number.hpp"
 #include "platform/disk_space.hpp"
@@ -125,6 +126,27 @@ TEST_F(Refresh, ARecordNamingAFileOutsideModsAddsNothing) {
   app.refresh();
   ASSERT_EQ(app.state.stage_rows.size(), 1u);
   EXPECT_EQ(row(0).installed_bytes, std::filesystem::file_size(mods() / "zz_kdx_r_s_P.pak"));
+}
+
+TEST_F(Refresh, ADamagedRecordIsNamedInTheNoticeAndTheOtherStagesStayListed) {
+  install(pack("s"));
+  install(pack("t"));
+  const auto broken = manager().cards_dir() / "broken.json";
+  write_text_file(broken, "{");
+  app.state.status_notice = "Settings notice";
+  app.refresh();
+  ASSERT_EQ(app.state.stage_rows.size(), 2u);
+  EXPECT_EQ(row(0).stage_id, "s");
+  EXPECT_EQ(row(1).stage_id, "t");
+  ASSERT_TRUE(app.state.status_notice);
+  const std::string notice = *app.state.status_notice;
+  EXPECT_EQ(notice.rfind("Settings notice | Installed-stage record " + path_display_text(broken) + " is damaged (JSON error: ", 0),
+            0u)
+      << notice;
+  EXPECT_NE(notice.find("no install can start until that file is restored or removed."), std::string::npos) << notice;
+  app.refresh();
+  EXPECT_EQ(app.state.status_notice, notice) << "a second refresh does not repeat it";
+  EXPECT_TRUE(std::filesystem::exists(broken)) << "nothing is deleted";
 }
 
 TEST_F(Refresh, ModsContentsGiveForeignItemsCompetingRegistryDailyNoticeAndTheLegacyRowLast) {

@@ -83,6 +83,31 @@ TEST(StageRows, CardChecksComeBeforeAnyRow) {
   EXPECT_EQ(total_rows(merge.tables), before);
 }
 
+TEST(StageRows, TheCardChecksAloneNeedNoTableAndLeaveTheTableChecksToTheMerge) {
+  struct Case {
+    const char* what;
+    void (*change)(MenuCard&);
+    std::optional<RegistryError> error;
+  };
+  const Case cases[] = {
+      {"a card the merge takes", [](MenuCard&) {}, std::nullopt},
+      {"version", [](MenuCard& c) { c.format_version = 2; },
+       RegistryError::invalid_menu_card("unsupported menu_card format_version 2")},
+      {"track and level row names differ", [](MenuCard& c) { c.track.row_name = "ss_st"; },
+       RegistryError::invalid_menu_card("DT_Tracks row_name 'ss_st' must equal DT_Levels row_name 'SS_st'")},
+      {"no variant", [](MenuCard& c) { c.variants.clear(); },
+       RegistryError::invalid_menu_card("stage 'st' has zero variants")},
+      {"a template row only the tables lack", [](MenuCard& c) { c.level.template_row = "Nowhere"; }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StageMergeInput stage = test::merge_input("r", "st");
+    c.change(stage.menu_card);
+    auto checked = check_stage_card(stage.stage_id, stage.menu_card);
+    EXPECT_EQ(checked ? std::nullopt : std::optional(checked.error()), c.error);
+  }
+}
+
 TEST(StageRows, ATextureRowIsAddedOnceWhateverItsCase) {
   Merge merge;
   StageMergeInput first = test::merge_input("r", "s1"), second = test::merge_input("r", "s2");

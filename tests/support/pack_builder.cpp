@@ -42,7 +42,7 @@ MenuCard valid_menu_card(const std::string& rally_id, const std::string& stage_i
   card.location.name = "Test Location";
   card.location.logo = texture("Logo_" + rally_id, ui + "T_Logo.T_Logo");
   card.location.background = texture("Bg_" + rally_id, ui + "T_Bg.T_Bg");
-  card.track = {"Track_" + stage_id, "Template_Track", "Test Track", "Map_" + stage_id, "Image_" + stage_id,
+  card.track = {card.level.row_name, "Template_Track", "Test Track", "Map_" + stage_id, "Image_" + stage_id,
                 "Lobby_" + stage_id};
   card.tracks_textures = {texture("Map_" + stage_id, own + "UI/T_Map.T_Map"),
                           texture("Image_" + stage_id, own + "UI/T_Image.T_Image"),

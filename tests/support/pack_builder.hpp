@@ -28,9 +28,10 @@ StageManifest manifest_for(const std::vector<PackFile>& files, std::string rally
 // The three payload paths of a stage: stage/zz_kdx_<rally>_<stage>_P.pak, .utoc, .ucas.
 std::vector<std::string> triplet_paths(const std::string& rally_id, const std::string& stage_id);
 
-// A menu card that passes the art gate and the level path check: its own logo and background under
-// /Game/kdx/<rally>/UI/, one custom texture row behind every binding, one variant, the level package
-// inside the stage's folder.
+// A menu card that passes the art gate, the level path check and the card checks of the registry
+// rebuild: its own logo and background under /Game/kdx/<rally>/UI/, one custom texture row behind
+// every binding, one variant, the level package inside the stage's folder, the track row named as
+// the level row.
 MenuCard valid_menu_card(const std::string& rally_id = "r", const std::string& stage_id = "s");
 
 Bytes menu_card_json(const MenuCard& card);

@@ -1,5 +1,6 @@
 #include "app/jobs/workers.hpp"
 
+#include "app/damaged_records.hpp"
 #include "app/jobs/job_outcomes.hpp"
 #include "app/jobs/working_texts.hpp"
 #include "core/manager/stage_operations.hpp"
@@ -11,6 +12,11 @@ namespace kdx {
 
 void install_job(InstallJobInput input) {
   input.sender.send(JobMessage::Progress{install_worker_progress(input.title, input.steps)});
+  // The install would stop at the damaged record; the player learns which file it is.
+  if (auto refusal = damaged_records_refusal(input.manager)) {
+    input.sender.send(JobMessage::Finished{JobOutcome::Failed{std::move(*refusal)}});
+    return;
+  }
   auto installed = install_or_update_stage(input.manager, input.pack_path, input.included_foreign_stems, input.services);
   input.sender.send(JobMessage::Finished{
       installed ? installed_outcome(*installed, input.acr_daily_present)

@@ -9,4 +9,11 @@ AppState AppState::initial() {
   return state;
 }
 
+void AppState::add_status_notice(const std::string& text) {
+  if (!status_notice)
+    status_notice = text;
+  else if (status_notice->find(text) == std::string::npos)
+    *status_notice += " | " + text;
+}
+
 }  // namespace kdx

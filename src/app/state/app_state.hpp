@@ -142,6 +142,8 @@ struct AppState {
 
   // The state of a fresh start, before the first refresh.
   static AppState initial();
+  // Puts `text` into the status notice, after the notice already shown unless that holds it.
+  void add_status_notice(const std::string& text);
 
   bool operator==(const AppState&) const = default;
 };

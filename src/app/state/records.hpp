@@ -173,7 +173,7 @@ struct PackRejected {
   bool operator==(const PackRejected&) const = default;
 };
 
-// A removal or rebuild failed.
+// A removal or rebuild failed, or an install for a reason that is not the pack's.
 struct Failed {
   std::string message;
   bool operator==(const Failed&) const = default;

@@ -25,7 +25,18 @@ CoreResult<std::filesystem::path> card_file_path(const InstallManager& manager, 
 // (A name such as ".json" has no extension.)
 bool is_record_name(const std::filesystem::path& path) { return path.extension() == ".json"; }
 
+CoreResult<InstalledStageRecord> read_record_file(const std::filesystem::path& path) {
+  auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path, kRecordMaxBytes).map_error(as_core));
+  return parse_installed_stage_record(bytes);
+}
+
 }  // namespace
+
+CoreError damaged_record_error(const DamagedRecord& damaged) {
+  CoreError error = damaged.error;
+  error.text = fmt::format("installed-stage record '{}': {}", path_to_utf8(damaged.path), error.text);
+  return error;
+}
 
 InstallManager InstallManager::for_game_root(const std::filesystem::path& game_root, std::filesystem::path data_dir,
                                              bool check_game_running) {
@@ -62,24 +73,33 @@ CoreResult<std::filesystem::path> InstallManager::contact_sheet_path(std::string
   return card_file_path(*this, stage_id, "_contact_sheet.jpg");
 }
 
-CoreResult<std::vector<InstalledStageRecord>> InstallManager::load_installed_records() const {
-  std::vector<InstalledStageRecord> records;
+CoreResult<InstalledRecordList> InstallManager::list_installed_records() const {
+  InstalledRecordList list;
   std::error_code ec;
   auto folder = cards_dir();
   auto metadata = std::filesystem::status(folder, ec);
-  if (ec || !std::filesystem::exists(metadata)) return records;
+  if (ec || !std::filesystem::exists(metadata)) return list;
   std::filesystem::directory_iterator listing(folder, ec);
   for (; !ec && listing != std::filesystem::directory_iterator(); listing.increment(ec)) {
     const auto& path = listing->path();
     if (!is_record_name(path)) continue;
-    auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path, kRecordMaxBytes).map_error(as_core));
-    records.push_back(KDX_TRY(parse_installed_stage_record(bytes)));
+    auto record = read_record_file(path);
+    if (record)
+      list.records.push_back(std::move(*record));
+    else
+      list.damaged.push_back({path, std::move(record.error())});
   }
   if (ec) return tl::unexpected(CoreError::io(ec));
-  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+  std::stable_sort(list.records.begin(), list.records.end(), [](const auto& a, const auto& b) {
     return a.manifest.stage_id < b.manifest.stage_id;
   });
-  return records;
+  return list;
+}
+
+CoreResult<std::vector<InstalledStageRecord>> InstallManager::load_installed_records() const {
+  auto list = KDX_TRY(list_installed_records());
+  if (!list.damaged.empty()) return tl::unexpected(damaged_record_error(list.damaged.front()));
+  return std::move(list.records);
 }
 
 CoreResult<RecoveryReport> InstallManager::recover_pending_journal(FileOps& ops) const {

@@ -16,6 +16,23 @@ namespace kdx {
 // A file moved or renamed: (old path, new path).
 using PathMove = std::pair<std::filesystem::path, std::filesystem::path>;
 
+// A record file in the records folder that could not be read or parsed, and why.
+struct DamagedRecord {
+  std::filesystem::path path;
+  CoreError error;
+  bool operator==(const DamagedRecord&) const = default;
+};
+
+// The records folder as listed: the records that read, and the record files that did not.
+struct InstalledRecordList {
+  std::vector<InstalledStageRecord> records;  // sorted by stage id (byte order, listing order among equal ids)
+  std::vector<DamagedRecord> damaged;         // in listing order
+};
+
+// The error of a damaged record with the record's path put in front of its text, so whoever reads
+// it knows which file to restore or remove.
+CoreError damaged_record_error(const DamagedRecord& damaged);
+
 // The installation context every operation of the installation manager takes: where the game
 // keeps its stock containers and its ~mods folder, where the program keeps its own data, and
 // whether modifying operations first make sure the game is not running. Plain immutable data;
@@ -55,9 +72,13 @@ struct InstallManager {
   // cards_dir / "<stage id>_contact_sheet.jpg", with the same check.
   CoreResult<std::filesystem::path> contact_sheet_path(std::string_view stage_id) const;
 
-  // Every record in cards_dir whose file name ends in ".json", sorted by stage id (byte order,
-  // listing order among equal ids). No records folder gives an empty list; an unreadable folder,
-  // entry or file is CoreError::Io, and one damaged record fails the whole load with CoreError::Json.
+  // Every file in cards_dir whose name ends in ".json", read as a record; one that cannot be read
+  // or parsed is listed as damaged, and the others still count. No records folder gives an empty
+  // list; a folder that cannot be listed is CoreError::Io.
+  CoreResult<InstalledRecordList> list_installed_records() const;
+  // The same records, or the first damaged record's error (CoreError::Io for a file that cannot be
+  // read, CoreError::Json for one that does not parse) naming its file: the operations that
+  // rebuild the registry from every record take none of them while one is damaged.
   CoreResult<std::vector<InstalledStageRecord>> load_installed_records() const;
 
   // Rolls back (or cleans up after a commit) the transaction that journal_path() describes, under

@@ -7,8 +7,10 @@
 #include "base/try.hpp"
 #include "core/atomic_file.hpp"
 #include "core/manager/stage_operations.hpp"
+#include "core/pack/entry_readers.hpp"
 #include "core/pack/verify_pack.hpp"
 #include "core/trust/catalog.hpp"
+#include "registry/stage_rows.hpp"
 
 namespace kdx {
 
@@ -27,6 +29,18 @@ const InstalledStageRecord* find_record(std::span<const InstalledStageRecord> re
   for (const auto& record : records)
     if (record.manifest.stage_id == stage_id) return &record;
   return nullptr;
+}
+
+// The pack's menu card, checked as the registry rebuild of its install checks it before building
+// any row, so a card the install must refuse is refused here with the same text. A card that is
+// missing or cannot be read is none: the install itself says why.
+CoreResult<std::optional<MenuCard>> read_checked_menu_card(const std::filesystem::path& pack,
+                                                          const StageManifest& manifest) {
+  auto card = read_pack_menu_card(pack, manifest);
+  if (!card || !*card) return std::nullopt;
+  auto fits = check_stage_card(manifest.stage_id, **card);
+  if (!fits) return tl::unexpected(CoreError::from_registry(std::move(fits.error())));
+  return std::move(*card);
 }
 
 }  // namespace
@@ -68,6 +82,7 @@ CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager
   auto verified = KDX_TRY(open_stage_pack(pack, services.official_keys, *services.codec));
   OperationPreview preview;
   preview.signature_status = KDX_TRY(check_pack_against_catalog(manager, pack, verified.signature_status, services));
+  auto card = KDX_TRY(read_checked_menu_card(pack, verified.manifest));
   auto records = KDX_TRY(manager.load_installed_records());
   bool installed = records_contain_stage(records, verified.manifest.stage_id);
   auto scan = KDX_TRY(scan_mods_folder(manager.mods_dir));
@@ -90,7 +105,7 @@ CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager
     if (exists_now(path)) preview.files_to_delete.push_back(std::move(path));
   preview.bytes_free = KDX_TRY(services.free_space(manager.mods_dir));
   preview.operation = installed ? JournalOperation::Update : JournalOperation::Install;
-  return VerifiedInstallPreview{std::move(verified), std::move(preview)};
+  return VerifiedInstallPreview{std::move(verified), std::move(preview), std::move(card)};
 }
 
 CoreResult<OperationPreview> inspect_pack(const InstallManager& manager, const std::filesystem::path& pack,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "core/manager/operation_preview.hpp"
 #include "core/pack/verify_pack.hpp"
 #include "core/records/manifest.hpp"
+#include "core/records/menu_card.hpp"
 #include "core/records/signature_status.hpp"
 
 namespace kdx {
@@ -73,9 +75,14 @@ CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& man
 struct VerifiedInstallPreview {
   VerifiedPack pack;
   OperationPreview preview;
+  // The pack's menu card, which fits the game's menu tables as far as can be told without them;
+  // none when the pack has none or it cannot be read.
+  std::optional<MenuCard> menu_card;
 };
 
-// What installing the pack would do, from a fresh verification and the disk as it is now.
+// What installing the pack would do, from a fresh verification and the disk as it is now. A menu
+// card that fails the registry's card checks refuses the pack with the install's own
+// CoreError::Registry.
 // The pack is read once for its verification and, when a trust catalog is cached, once more for
 // its digest; the verified pack comes back with the preview, so no caller verifies it again.
 CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager& manager,

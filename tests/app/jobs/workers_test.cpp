@@ -141,12 +141,27 @@ TEST_F(Workers, ARebuildCountsTheForeignPacksItTookIn) {
                            kRebuiltTitle, "0 KDX stage(s) + 1 foreign pack(s) merged into zz_kdx_registry_3_P.", {}})});
 }
 
+TEST_F(Workers, AnInstallIsRefusedWhileARecordIsDamagedNamingItsFile) {
+  JobMessage first = install_outcome(pack("s"));
+  ASSERT_TRUE(std::holds_alternative<JobOutcome::Installed>(std::get<JobMessage::Finished>(first).outcome));
+  const auto broken = g_.manager.cards_dir() / "broken.json";
+  write_text_file(broken, "{");
+  JobMessage refused = install_outcome(pack("t"));
+  const auto* failed = std::get_if<JobOutcome::Failed>(&std::get<JobMessage::Finished>(refused).outcome);
+  ASSERT_NE(failed, nullptr) << "not a rejected pack";
+  EXPECT_EQ(failed->message.rfind("Installed-stage record " + path_display_text(broken) + " is damaged (JSON error: ", 0),
+            0u)
+      << failed->message;
+  EXPECT_FALSE(std::filesystem::exists(g_.mods / "zz_kdx_r_t_P.pak"));
+  EXPECT_TRUE(std::filesystem::exists(broken));
+}
+
 TEST_F(Workers, FailuresBecomeTheOutcomeOfTheirJob) {
   auto pack_s = pack("s");
   running_ = "acr.exe";
   const std::string running_text = CoreError::game_running("acr.exe").message();
-  EXPECT_EQ(install_outcome(pack_s), finished(JobOutcome::PackRejected{pack_s.filename().string(), running_text, false}))
-      << "an install against a running game rejects the pack";
+  EXPECT_EQ(install_outcome(pack_s), finished(JobOutcome::Failed{"Install failed: " + running_text}))
+      << "an install against a running game is not the pack's fault";
   EXPECT_EQ(remove("s"), Messages{finished(JobOutcome::Failed{"Remove failed: " + running_text})});
   EXPECT_EQ(rebuild(), Messages{finished(JobOutcome::Failed{"Registry rebuild failed: " + running_text})});
   running_.reset();
@@ -196,7 +211,7 @@ TEST_F(Workers, FailuresBecomeTheOutcomeOfTheirJob) {
   EXPECT_FALSE(std::filesystem::exists(g_.mods / "zz_kdx_r_s_P.ucas")) << "nothing was installed by any of them";
 }
 
-TEST(JobOutcomes, TheRejectionFlagsAndTheNameARejectedPackIsShownUnder) {
+TEST(JobOutcomes, TheRejectionFlagsOfErrorsAboutThePack) {
   const struct {
     CoreError error;
     bool tampered;
@@ -205,13 +220,31 @@ TEST(JobOutcomes, TheRejectionFlagsAndTheNameARejectedPackIsShownUnder) {
       {CoreError::pack_revoked("revoked"), true},
       {CoreError::integrity_mismatch("stage/x.ucas", "aa", "bb"), false},
       {CoreError::foreign_registry_conflict("x"), false},
-      {CoreError::journal("pending"), false},
+      {CoreError::from_registry(RegistryError::invalid_menu_card("stage 's' has zero variants")), false},
   };
   for (const auto& c : kinds) {
     JobOutcome outcome = install_failed_outcome(c.error, "/p/a.kdxstage", "S", "R");
     EXPECT_EQ(outcome, JobOutcome(JobOutcome::PackRejected{"a.kdxstage", c.error.message(), c.tampered}))
         << c.error.message();
   }
+}
+
+TEST(JobOutcomes, FailuresThatAreNotThePacksFailTheInstallWithANotice) {
+  const CoreError outside[] = {
+      CoreError::game_running("acr.exe"),
+      CoreError::journal("another Kestrelon instance is changing the game's files"),
+      CoreError::insufficient_disk_space(4194304, 1000),
+      CoreError::io(std::make_error_code(std::errc::no_space_on_device)),
+      CoreError::from_registry(RegistryError::io(std::make_error_code(std::errc::io_error))),
+  };
+  for (const auto& error : outside) {
+    EXPECT_EQ(install_failed_outcome(error, "/p/a.kdxstage", "S", "R"),
+              JobOutcome(JobOutcome::Failed{"Install failed: " + error.message()}))
+        << error.message();
+  }
+}
+
+TEST(JobOutcomes, TheNameARejectedPackIsShownUnder) {
   const struct {
     std::filesystem::path path;
     std::string shown;

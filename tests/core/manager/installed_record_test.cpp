@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "base/path_text.hpp"
 #include "core/manager/install_manager.hpp"
 #include "support/files.hpp"
 #include "support/game_folders.hpp"
@@ -182,6 +185,39 @@ TEST(LoadInstalledRecords, OneBadEntryFailsTheWholeLoad) {
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().kind, CoreError::Kind::Io);
   }
+}
+
+TEST(ListInstalledRecords, ADamagedRecordIsListedApartWithItsErrorAndTheOthersStillRead) {
+  test::GameFolders g;
+  const auto cards = g.manager.cards_dir();
+  store(cards / "beta.json", record_of("beta"));
+  store(cards / "alpha.json", record_of("alpha"));
+  write_text_file(cards / "broken.json", "{");
+  std::filesystem::create_directories(cards / "folder.json");
+  auto list = g.manager.list_installed_records();
+  ASSERT_TRUE(list) << list.error().message();
+  EXPECT_EQ(ids(list->records), (std::vector<std::string>{"alpha", "beta"}));
+  auto damaged = list->damaged;
+  std::sort(damaged.begin(), damaged.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+  ASSERT_EQ(damaged.size(), 2u);
+  EXPECT_EQ(damaged[0].path, cards / "broken.json");
+  EXPECT_EQ(damaged[0].error.kind, CoreError::Kind::Json);
+  EXPECT_EQ(damaged[1].path, cards / "folder.json");
+  EXPECT_EQ(damaged[1].error.kind, CoreError::Kind::Io);
+  EXPECT_TRUE(std::filesystem::exists(cards / "broken.json")) << "nothing is deleted";
+}
+
+TEST(ListInstalledRecords, TheLoadOfEveryRecordNamesTheDamagedFile) {
+  test::GameFolders g;
+  store(g.manager.cards_dir() / "alpha.json", record_of("alpha"));
+  const auto broken = g.manager.cards_dir() / "broken.json";
+  write_text_file(broken, "{");
+  const DamagedRecord damaged = g.manager.list_installed_records().value().damaged.at(0);
+  auto loaded = g.manager.load_installed_records();
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), damaged_record_error(damaged));
+  EXPECT_EQ(loaded.error().message(),
+            "JSON error: installed-stage record '" + path_to_utf8(broken) + "': " + damaged.error.text);
 }
 
 }  // namespace

@@ -42,5 +42,24 @@ TEST_F(StageOperationsRegistryTest, TheWrittenRegistryHoldsTheRowsOfExactlyTheIn
   EXPECT_TRUE(settled());
 }
 
+TEST_F(StageOperationsRegistryTest, APackTheRebuildRefusesForItsCardIsRefusedByThePreviewWithTheSameText) {
+  auto path = pack("s", [](test::TestPack& p) {
+    MenuCard card = test::mergeable_menu_card("r", "s");
+    for (auto& variant : card.variants)
+      if (!variant.elevation_map_row) variant.elevation_map_row = variant.map_small_row;
+    card.track.row_name = "ss_s";
+    p.set_menu_card(card);
+  });
+  auto previewed = preview_install(g.manager, path, services);
+  ASSERT_FALSE(previewed);
+  auto installed = install(path);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(previewed.error(), installed.error());
+  EXPECT_EQ(previewed.error().message(),
+            "registry error: invalid menu_card.json: DT_Tracks row_name 'ss_s' must equal DT_Levels row_name 'SS_s'");
+  EXPECT_TRUE(mods_files().empty()) << "the install changed nothing in ~mods";
+  EXPECT_FALSE(std::filesystem::exists(g.manager.journal_path()));
+}
+
 }  // namespace
 }  // namespace kdx
