@@ -35,6 +35,18 @@ TextureHandle GlTextureUploader::upload(std::string_view, std::uint32_t width, s
   return TextureHandle{texture, width, height};
 }
 
+void GlTextureUploader::release(const TextureHandle& texture) {
+  if (texture.id != 0) released_.push_back(static_cast<GLuint>(texture.id));
+}
+
+void GlTextureUploader::free_released() {
+  if (released_.empty()) return;
+  glDeleteTextures(static_cast<GLsizei>(released_.size()), released_.data());
+  released_.clear();
+}
+
+GlTextureUploader::~GlTextureUploader() { free_released(); }
+
 GlFontTexture::~GlFontTexture() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
 }

@@ -156,8 +156,8 @@ bool wait_for_work(const FrameResult& demand, int frames_since_wake) {
   return true;
 }
 
-void draw_frame(GLFWwindow* window, WindowApplication& app, GlFontTexture& fonts, FrameInput& input,
-                FrameResult& demand) {
+void draw_frame(GLFWwindow* window, WindowApplication& app, GlTextureUploader& textures, GlFontTexture& fonts,
+                FrameInput& input, FrameResult& demand) {
   ImGui_ImplOpenGL3_NewFrame();
   // The back end's own font texture has no alpha curve; the window draws text with the corrected one.
   ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -175,6 +175,8 @@ void draw_frame(GLFWwindow* window, WindowApplication& app, GlFontTexture& fonts
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   glfwSwapBuffers(window);
+  // Textures the application let go of while building this frame were still named in it.
+  textures.free_released();
 }
 
 }  // namespace
@@ -204,7 +206,7 @@ tl::expected<void, std::string> run_window_shell(const ApplicationCreator& make_
   int frames_since_wake = 0;
   while (!glfwWindowShouldClose(window.get())) {
     if (wait_for_work(demand, frames_since_wake)) frames_since_wake = 0;
-    draw_frame(window.get(), **app, fonts, input, demand);
+    draw_frame(window.get(), **app, textures, fonts, input, demand);
     ++frames_since_wake;
   }
   return {};

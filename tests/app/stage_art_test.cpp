@@ -3,6 +3,7 @@
 #include "app/state/manager_app.hpp"
 #include "app/state/placeholder_art.hpp"
 #include "app_fixture.hpp"
+#include "support/heap_peak.hpp"
 #include "support/image_files.hpp"
 
 namespace kdx {
@@ -55,6 +56,30 @@ TEST_F(StageArt, ImagesOutsideTheBoundsOrDamagedGetNoTexture) {
   }
   EXPECT_TRUE(textures.uploaded.empty());
   EXPECT_TRUE(app.art_textures.empty());
+}
+
+// The largest image there is, cut short: it passes the size checks and fails only once its pixels,
+// 64 MiB of them, are being decoded.
+TEST_F(StageArt, ADamagedImageIsDecodedOnceUntilItsBytesChange) {
+  if (!test::HeapPeak::measures()) GTEST_SKIP() << "decoding is seen by its memory, measured in sanitized builds";
+  constexpr std::uint32_t kSide = 4096;
+  constexpr std::uint64_t kPixelBytes = std::uint64_t{kSide} * kSide * 4;
+  ImageBytes pixels(std::size_t{kSide} * kSide);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>((i % kSide) ^ (i / kSide));
+  const ImageBytes whole = test::jpeg_file(kSide, kSide, 1, pixels);
+  const auto cut_at = [&](std::size_t size) { return SharedBytes(ImageBytes(whole.begin(), whole.begin() + size)); };
+  const SharedBytes cut = cut_at(whole.size() / 2);
+
+  const auto decoded_bytes = [&](const SharedBytes& image) {
+    test::HeapPeak peak;
+    EXPECT_FALSE(app.load_stage_art_texture("preview_s_1", image));
+    return peak.bytes();
+  };
+  EXPECT_GE(decoded_bytes(cut), kPixelBytes);
+  EXPECT_LT(decoded_bytes(SharedBytes(ImageBytes(cut.span().begin(), cut.span().end()))), kPixelBytes / 64)
+      << "the same damaged bytes were decoded again";
+  EXPECT_GE(decoded_bytes(cut_at(whole.size() / 2 + 1)), kPixelBytes) << "other bytes under the key were not decoded";
+  EXPECT_TRUE(textures.uploaded.empty());
 }
 
 TEST_F(StageArt, WithoutAnUploaderNothingIsDecoded) {

@@ -11,14 +11,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "app/state/manager_app.hpp"
+#include "app/state/placeholder_art.hpp"
 #include "manager/gl_textures.hpp"
 #include "manager/render_fixtures.hpp"
 #include "manager/render_state_image.hpp"
 #include "manager/window_shell.hpp"
 #include "screens/ui/theme.hpp"
 #include "screens/ui/window.hpp"
+#include "support/game_fixture.hpp"
+#include "support/pack_builder.hpp"
+#include "support/temp_dir.hpp"
 #include "support/xvfb.hpp"
 
 #ifdef _WIN32
@@ -57,6 +63,13 @@ void load() {
 namespace kdx {
 namespace {
 
+// One virtual display for every test here: a test may leave the window system up (see
+// OffscreenGl), connected to the display until the process ends.
+const test::VirtualDisplay& virtual_display() {
+  static const test::VirtualDisplay display;
+  return display;
+}
+
 struct FrameRecord {
   int frames = 0;
   int width = 0;
@@ -92,8 +105,7 @@ class WakingApp final : public WindowApplication {
 };
 
 TEST(Window, OpensAtItsSizeWithoutAnIniFileAndWakesFromAnotherThread) {
-  test::VirtualDisplay display;
-  if (!display.started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
+  if (!virtual_display().started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
   FrameRecord record;
   bool ini_file = true;
   bool keyboard_navigation = false;
@@ -187,42 +199,126 @@ class OffscreenGl {
   bool ready_ = false;
 };
 
-// `app` drawn as the window draws it: the theme on a fresh context, the corrected font texture,
-// the window's texture uploader, two frames of the per-frame update, the second drawn by OpenGL.
-RgbaImage draw_through_window_path(OffscreenGl& gl, ManagerApp& app, std::uint32_t width, std::uint32_t height) {
-  ImGuiContext* context = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;  // no GLFW back end here
-  io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
-  ImGui_ImplOpenGL3_Init("#version 150");
-  setup_theme_and_fonts(context);
-  RgbaImage image;
-  {
-    GlTextureUploader uploader;
-    GlFontTexture fonts;
-    ScreensDrawer drawer(context);
-    app.services.textures = &uploader;
-    for (int pass = 0; pass < 2; ++pass) {
-      ImGui_ImplOpenGL3_NewFrame();
-      ImGui_ImplOpenGL3_DestroyFontsTexture();
-      fonts.update(*io.Fonts);
-      ImGui::NewFrame();
-      app.update(FrameInput{}, drawer);
-      ImGui::Render();
-    }
-    image = gl.draw(ImGui::GetDrawData());
-    app.services.textures = nullptr;
+// The window's way of drawing on `gl`: the theme on a fresh GUI context, the corrected font
+// texture and the window's texture uploader. A frame is built by the per-frame update, then drawn
+// by OpenGL, after which the textures released while it was built are freed, as the window does.
+class WindowPath {
+ public:
+  WindowPath(OffscreenGl& gl, std::uint32_t width, std::uint32_t height) : gl_(gl), context_(ImGui::CreateContext()) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;  // no GLFW back end here
+    io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
+    ImGui_ImplOpenGL3_Init("#version 150");
+    setup_theme_and_fonts(context_);
+    parts_.emplace(context_);
   }
-  ImGui_ImplOpenGL3_Shutdown();
-  ImGui::DestroyContext(context);
+  ~WindowPath() {
+    parts_.reset();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext(context_);
+  }
+  WindowPath(const WindowPath&) = delete;
+  WindowPath& operator=(const WindowPath&) = delete;
+
+  TextureUploader& textures() { return parts_->textures; }
+
+  void build(ManagerApp& app, const FrameInput& input = {}) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    parts_->fonts.update(*ImGui::GetIO().Fonts);
+    ImGui::NewFrame();
+    app.update(input, parts_->drawer);
+    ImGui::Render();
+  }
+
+  RgbaImage draw() {
+    RgbaImage image = gl_.draw(ImGui::GetDrawData());
+    parts_->textures.free_released();
+    return image;
+  }
+
+ private:
+  // What draws on the GUI context, made after it and gone before it.
+  struct Parts {
+    explicit Parts(ImGuiContext* context) : drawer(context) {}
+    GlTextureUploader textures;
+    GlFontTexture fonts;
+    ScreensDrawer drawer;
+  };
+  OffscreenGl& gl_;
+  ImGuiContext* context_;
+  std::optional<Parts> parts_;
+};
+
+// `app` drawn as the window draws it, in two frames; the image of the second.
+RgbaImage draw_through_window_path(OffscreenGl& gl, ManagerApp& app, std::uint32_t width, std::uint32_t height) {
+  WindowPath window(gl, width, height);
+  app.services.textures = &window.textures();
+  window.build(app);
+  window.draw();
+  window.build(app);
+  RgbaImage image = window.draw();
+  app.services.textures = nullptr;
   return image;
 }
 
+// The texture names of the current OpenGL context that name a texture.
+int live_textures() {
+  int live = 0;
+  for (GLuint name = 1; name <= 0xFFFF; ++name) live += glIsTexture(name) == GL_TRUE;
+  return live;
+}
+
+TEST(Window, ClosedPreviewsGiveTheirContactSheetTexturesBack) {
+  if (!virtual_display().started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
+  OffscreenGl gl(WINDOW_INNER_WIDTH, WINDOW_INNER_HEIGHT);
+  ASSERT_TRUE(gl.ready()) << "no OpenGL 3.2 context with a framebuffer on the virtual display";
+  test::FakeGame game(false);
+  test::TempDir scratch;
+  const auto pack = scratch / "s.kdxstage";
+  test::TestPack with_sheet = test::test_pack("r", "s");
+  with_sheet.add_art_approval(make_placeholder_art_jpeg());
+  with_sheet.write(pack);
+
+  WindowPath window(gl, WINDOW_INNER_WIDTH, WINDOW_INNER_HEIGHT);
+  ManagerApp app;
+  app.state = AppState::initial();
+  app.state.screen = Screen::Stages{};
+  app.state.game_root = game.manager().paks_dir.parent_path().parent_path().parent_path();
+  app.services.data_dir = game.manager().data_dir;
+  app.services.install.game_running = [] { return std::optional<std::string>(); };
+  app.services.install.free_space = [](const std::filesystem::path&) -> CoreResult<std::uint64_t> {
+    return std::uint64_t{5000000000};
+  };
+  app.services.textures = &window.textures();
+  window.build(app);  // the program's own images are uploaded once, on the first frame
+  window.draw();
+  const int start = live_textures();
+
+  FrameInput escape;
+  escape.keys.escape = true;
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    app.prepare_pack_preview(pack);
+    window.build(app);
+    window.draw();
+    ASSERT_EQ(app.art_textures.size(), 1u) << "the preview shows no contact sheet";
+    const auto sheet = static_cast<GLuint>(app.art_textures.begin()->second.id);
+    EXPECT_EQ(live_textures(), start + 1);
+
+    window.build(app, escape);
+    ASSERT_TRUE(std::holds_alternative<Screen::Stages>(app.state.screen));
+    EXPECT_TRUE(app.art_textures.empty());
+    EXPECT_EQ(glIsTexture(sheet), GL_TRUE) << "freed before the frame that let it go was drawn";
+    window.draw();
+    EXPECT_EQ(glIsTexture(sheet), GL_FALSE) << "kept after the frame that let it go was drawn";
+  }
+  EXPECT_EQ(live_textures(), start);
+}
+
 TEST(Window, OpenGlDrawsAStateAsTheHeadlessRendererDoes) {
-  test::VirtualDisplay display;
-  if (!display.started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
+  if (!virtual_display().started()) GTEST_SKIP() << "no virtual X display (Xvfb) could be started";
   constexpr std::uint32_t kWidth = 1200;
   constexpr std::uint32_t kHeight = 760;
   OffscreenGl gl(kWidth, kHeight);

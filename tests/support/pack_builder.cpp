@@ -93,8 +93,9 @@ void TestPack::set_container(const StageContainerSpec& spec) {
 
 void TestPack::set_menu_card(const MenuCard& card) { set_file("menu_card.json", menu_card_json(card)); }
 
-void TestPack::add_art_approval() {
-  Bytes sheet = to_bytes("\xFF\xD8\xFF contact sheet of the approved menu art");
+void TestPack::add_art_approval() { add_art_approval(to_bytes("\xFF\xD8\xFF contact sheet of the approved menu art")); }
+
+void TestPack::add_art_approval(const Bytes& sheet) {
   MenuArtApproval a;
   a.schema = std::string(MENU_ART_APPROVAL_SCHEMA);
   a.stage_slug = stage_id;

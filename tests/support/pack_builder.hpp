@@ -56,8 +56,10 @@ struct TestPack {
   // Replaces the stage triplet with the container built from `spec`.
   void set_container(const StageContainerSpec& spec);
   void set_menu_card(const MenuCard& card);
-  // Adds a valid meta/menu_art_approval.json and the contact sheet it approves.
+  // Adds a valid meta/menu_art_approval.json and the contact sheet it approves: `contact_sheet`,
+  // or bytes that only begin like a JPEG.
   void add_art_approval();
+  void add_art_approval(const Bytes& contact_sheet);
 
   StageManifest manifest() const;
   std::string manifest_json() const;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +63,9 @@ struct ManagerApp {
   std::optional<TextureHandle> icon_texture;  // the top bar's icon, uploaded on first use
   // Decoded stage images by key and image digest; dropped on refresh and when a preview closes.
   std::map<std::string, TextureHandle> art_textures;
+  // The keys, under the same form, of images that did not decode: a damaged image is tried once
+  // instead of on every frame that shows it.
+  std::set<std::string> undecodable_art;
   std::optional<ContactSheetView> contact_sheet;     // the contact-sheet modal while it is open
   std::deque<std::filesystem::path> pack_queue;       // stage packs waiting for their preview, oldest first
   std::optional<Receiver<JobMessage>> operation_rx;   // present exactly while a job runs
@@ -102,7 +106,8 @@ struct ManagerApp {
   // The texture of a stage image (a contact sheet), decoded and uploaded on first use and cached
   // under `key` together with the image's digest; none when the image cannot be decoded.
   std::optional<TextureHandle> load_stage_art_texture(std::string_view key, const SharedBytes& image);
-  // Releases every cached stage image texture; the stage rows upload theirs again when drawn.
+  // Releases every cached stage image texture and forgets which images did not decode; the stage
+  // rows upload theirs again when drawn.
   void drop_art_textures();
   // Leaves an action preview, the legacy conflict or a rejected pack (CANCEL, Esc): the pack queue
   // is emptied, the stage list shown and the preview's image textures released.
