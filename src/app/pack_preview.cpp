@@ -30,13 +30,14 @@ std::uint64_t declared_size(const StageManifest& manifest, const std::filesystem
   return 0;
 }
 
-std::vector<PlanFile> install_plan_files(const OperationPreview& preview, const StageManifest& manifest) {
+std::vector<PlanFile> install_plan_files(const OperationPreview& preview, const StageManifest& manifest,
+                                         PathStyle style) {
   std::vector<PlanFile> files;
-  append_delete_lines(files, preview.files_to_delete);
+  append_delete_lines(files, preview.files_to_delete, style);
   for (const auto& path : preview.files_to_add)
-    files.push_back({"ADD", mods_display_path(path), declared_size(manifest, path)});
+    files.push_back({"ADD", mods_display_path(path, style), declared_size(manifest, path)});
   for (const auto& path : preview.files_to_replace)
-    files.push_back({"REPLACE", mods_display_path(path), declared_size(manifest, path)});
+    files.push_back({"REPLACE", mods_display_path(path, style), declared_size(manifest, path)});
   return files;
 }
 
@@ -133,7 +134,7 @@ void ManagerApp::prepare_pack_preview(std::filesystem::path pack_path) {
   plan.rally_name = manifest.rally_name;
   plan.maker_name = manifest.maker_name;
   plan.short_build_id = std::string(manifest.short_build_id());
-  plan.files = install_plan_files(preview, manifest);
+  plan.files = install_plan_files(preview, manifest, state.path_style);
   plan.game_drive = state.game_drive;
   plan.stage_id = manifest.stage_id;
   plan.maker_url = manifest.maker_url;

@@ -5,6 +5,7 @@
 #include "app/stage_rows.hpp"
 #include "app/state/journal_texts.hpp"
 #include "app/state/manager_app.hpp"
+#include "app/state/path_texts.hpp"
 #include "app/state/paths.hpp"
 #include "app/state/selections.hpp"
 #include "base/path_text.hpp"
@@ -15,7 +16,6 @@ namespace kdx {
 
 namespace {
 
-constexpr std::string_view kGameSearchText = "Windows Registry & Steam libraryfolders.vdf";
 constexpr std::string_view kInterruptedText =
     "A previous operation was interrupted before completion. Roll back to restore a clean ~mods folder.";
 
@@ -81,7 +81,7 @@ void ManagerApp::refresh() {
     state.game_root.reset();
     state.mods_dir.reset();
     state.game_build.reset();
-    state.screen = Screen::GameNotFound{std::string(kGameSearchText)};
+    state.screen = Screen::GameNotFound{std::string(game_search_text(state.path_style))};
     return;
   }
   auto manager = InstallManager::for_game_root(*root, services.data_dir, true);
@@ -90,7 +90,8 @@ void ManagerApp::refresh() {
   state.game_build.reset();
   if (located && paths_equal(located->game_root, *root)) state.game_build = located->build_id;
   state.free_space = services.install.free_space(manager.mods_dir).value_or(0);
-  if (auto volume = disk_volume_root(manager.mods_dir)) state.game_drive = path_display_text(*volume);
+  if (auto volume = disk_volume_root(manager.mods_dir))
+    state.game_drive = volume_display_name(state.path_style, *volume);
   if (!settings.game_root || !paths_equal(*settings.game_root, *root)) {
     settings.game_root = *root;
     persist_settings();

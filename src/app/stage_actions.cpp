@@ -4,6 +4,7 @@
 #include "app/plan_files.hpp"
 #include "app/stage_rows.hpp"
 #include "app/state/manager_app.hpp"
+#include "app/state/path_texts.hpp"
 #include "base/path_text.hpp"
 #include "core/manager/stage_operations.hpp"
 
@@ -12,7 +13,7 @@ namespace kdx {
 namespace {
 
 // The removal plan of an installed row: its files deleted, the merged registry's rebuilt.
-ActionPlan removal_plan(const StageRow& row, const OperationPreview& preview, const std::string& game_drive) {
+ActionPlan removal_plan(const StageRow& row, const OperationPreview& preview, const AppState& state) {
   ActionPlan plan;
   plan.title = "REMOVE STAGE";
   plan.action_label = "REMOVE STAGE";
@@ -22,9 +23,10 @@ ActionPlan removal_plan(const StageRow& row, const OperationPreview& preview, co
   plan.version_full = row.build_number;
   plan.short_build_id = row.short_build_id;
   plan.version_short = row.build_number;
-  append_delete_lines(plan.files, preview.files_to_delete);
-  for (const auto& path : preview.files_to_replace) plan.files.push_back({"REBUILD", mods_display_path(path), 0});
-  plan.game_drive = game_drive;
+  append_delete_lines(plan.files, preview.files_to_delete, state.path_style);
+  for (const auto& path : preview.files_to_replace)
+    plan.files.push_back({"REBUILD", mods_display_path(path, state.path_style), 0});
+  plan.game_drive = state.game_drive;
   plan.stage_id = row.stage_id;
   plan.maker_url = row.maker_url;
   plan.installed_version_full = row.build_number;
@@ -71,7 +73,7 @@ void ManagerApp::locate_game_folder() {
   std::error_code ec;
   (void)std::filesystem::status(chosen->path / "acr" / "Content" / "Paks", ec);
   if (ec) {
-    state.status_notice = fmt::format("Selected folder does not contain acr\\Content\\Paks: {}",
+    state.status_notice = fmt::format("Selected folder does not contain {}: {}", paks_folder_text(state.path_style),
                                       path_display_text(chosen->path));
     return;
   }
@@ -89,7 +91,7 @@ void ManagerApp::prepare_remove_preview(const std::string& stage_id) {
   if (!row) return;
   auto preview = preview_removal(*manager, stage_id, services.install);
   if (!preview) return;
-  state.screen = Screen::ActionPreview{removal_plan(*row, *preview, state.game_drive)};
+  state.screen = Screen::ActionPreview{removal_plan(*row, *preview, state)};
 }
 
 bool ManagerApp::foreign_pack_controls_enabled() const { return !state.game_running && !job_running(); }

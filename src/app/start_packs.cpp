@@ -4,6 +4,7 @@
 
 #include "app/state/selections.hpp"
 #include "base/path_text.hpp"
+#include "base/text.hpp"
 #include "core/pack/entry_readers.hpp"
 
 namespace kdx {
@@ -20,7 +21,10 @@ void add_once(std::vector<std::filesystem::path>& packs, std::set<std::string>& 
 std::string pack_path_key(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-  return path_display_text(ec ? path : resolved);
+  std::string key = path_display_text(ec ? path : resolved);
+  // Windows names files without regard to letter case: C:\P\a.kdxstage and c:\p\A.KDXSTAGE are one pack.
+  if (std::filesystem::path::preferred_separator == '\\') return ascii_lowercase(key);
+  return key;
 }
 
 StartPacks collect_start_packs(std::span<const std::string> command_line,

@@ -11,8 +11,9 @@
 namespace kdx {
 
 // When two paths name the same pack: the canonical path (links, "." and ".." resolved) when it
-// resolves, else the path as given, as text with invalid UTF-8 replaced. Letter case is kept: on
-// this system two names that differ only in case are two files.
+// resolves, else the path as given, as text with invalid UTF-8 replaced. On Windows, where names
+// do not regard letter case, the ASCII capitals are lowered; on Linux two names that differ only in
+// case are two files and keep their case.
 std::string pack_path_key(const std::filesystem::path& path);
 
 struct StartPacks {

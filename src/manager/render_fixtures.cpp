@@ -22,6 +22,14 @@ constexpr const char* kCorveDLis = "Corve d’Lis";  // with a right single quot
 // The first twelve hexadecimal digits of the official signing key's fingerprint.
 constexpr const char* kOfficialKeyShortFingerprint = "4531f2973f11";
 
+// The state of a fresh start as the program shows it on Windows: the fixtures' paths are Windows
+// paths, and every image is the same on every system.
+AppState windows_initial_state() {
+  AppState state = AppState::initial();
+  state.path_style = PathStyle::Windows;
+  return state;
+}
+
 // A new buffer each time, so no two fixtures share one.
 SharedBytes placeholder_art() { return SharedBytes(make_placeholder_art_jpeg()); }
 
@@ -378,7 +386,7 @@ AppState about_box() {
 
 // What the program shows when its own embedded data fails the integrity check: start-up stops there.
 AppState self_check_failed() {
-  return with_screen(AppState::initial(),
+  return with_screen(windows_initial_state(),
                      Screen::IntegrityCheckFailed{"embedded asset icon.png does not match its build digest"});
 }
 
@@ -402,7 +410,7 @@ AppState long_title() {
 }  // namespace
 
 AppState build_fixture_base_state() {
-  AppState state = AppState::initial();
+  AppState state = windows_initial_state();
   state.screen = Screen::Stages{};
   state.game_root = kGameFolder;
   state.game_build = kGameBuild;
@@ -468,9 +476,9 @@ std::vector<RenderFixture> build_render_fixtures() {
   AppState base = build_fixture_base_state();
   std::vector<RenderFixture> fixtures;
   fixtures.reserve(21);
-  fixtures.push_back({"01_first_start", with_screen(AppState::initial(), Screen::FirstStart{
+  fixtures.push_back({"01_first_start", with_screen(windows_initial_state(), Screen::FirstStart{
       "Checking G:\\SteamLibrary\\steamapps\\appmanifest_3917090.acf"})});
-  fixtures.push_back({"02_game_not_found", with_screen(AppState::initial(), Screen::GameNotFound{
+  fixtures.push_back({"02_game_not_found", with_screen(windows_initial_state(), Screen::GameNotFound{
       "C:\\Program Files (x86)\\Steam\\steamapps\\libraryfolders.vdf"})});
   fixtures.push_back({"03_game_running", game_running()});
   fixtures.push_back({"04_empty_no_stages", base});

@@ -12,6 +12,7 @@
 #include "core/manager/stage_operations.hpp"
 #include "core/records/build_number.hpp"
 #include "support/files.hpp"
+#include "support/system_texts.hpp"
 #include "support/test_keys.hpp"
 #include "support/trust_catalog_files.hpp"
 
@@ -112,10 +113,11 @@ TEST_F(PackPreview, ANewPackShowsWhatItsInstallWrites) {
       if (f.path == "stage/" + name) return f.size;
     return std::uint64_t(0);
   };
+  const std::string mods = test::system_text("~mods\\", "~mods/");
   std::vector<PlanFile> expected;
   for (const char* ext : {".pak", ".utoc", ".ucas"})
-    expected.push_back({"ADD", "~mods\\zz_kdx_r_s_P" + std::string(ext), size_of("zz_kdx_r_s_P" + std::string(ext))});
-  for (const char* ext : {".pak", ".utoc", ".ucas"}) expected.push_back({"ADD", "~mods\\zz_kdx_registry_P" + std::string(ext), 0});
+    expected.push_back({"ADD", mods + "zz_kdx_r_s_P" + ext, size_of("zz_kdx_r_s_P" + std::string(ext))});
+  for (const char* ext : {".pak", ".utoc", ".ucas"}) expected.push_back({"ADD", mods + "zz_kdx_registry_P" + ext, 0});
   EXPECT_EQ(p.files, expected);
 }
 
@@ -170,7 +172,9 @@ TEST_F(PackPreview, TitleAndLabelFollowTheInstalledBuildAndTheVerdict) {
         EXPECT_EQ(p.installed_version_full, "b3-20261201-2015");
       }
       if (c.migrates) {
-        EXPECT_EQ(p.files.front(), (PlanFile{"DELETE", "~mods\\zz_tellune_registry_P.pak", 6}));
+        const std::string shown =
+            test::system_text("~mods\\zz_tellune_registry_P.pak", "~mods/zz_tellune_registry_P.pak");
+        EXPECT_EQ(p.files.front(), (PlanFile{"DELETE", shown, 6}));
       }
     }
   }

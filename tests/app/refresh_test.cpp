@@ -10,6 +10,7 @@
 #include "core/records/build_number.hpp"
 #include "platform/disk_space.hpp"
 #include "support/files.hpp"
+#include "support/system_texts.hpp"
 #include "support/zip_writer.hpp"
 
 namespace kdx {
@@ -30,7 +31,7 @@ TEST_F(Refresh, SteamsGameIsChosenAndStoredOnceWithItsBuildAndVolume) {
   EXPECT_EQ(app.state.game_build, "20011234");
   EXPECT_EQ(app.state.free_space, 5000000000u);
   EXPECT_FALSE(app.state.game_running);
-  EXPECT_EQ(app.state.game_drive, volume_root(mods())->string());
+  EXPECT_EQ(app.state.game_drive, volume_display_name(system_path_style(), *volume_root(mods())));
   EXPECT_TRUE(app.state.stage_rows.empty());
   EXPECT_EQ(load_settings_file(data() / "settings.json").settings.game_root, game_root());
 
@@ -62,7 +63,9 @@ TEST_F(Refresh, NoGameShowsWhereItLookedAndKeepsTheStoredFolder) {
   app.services.locate_game = [] { return std::optional<GameInstall>(); };
   app.settings.game_root = data() / "gone";
   app.refresh();
-  EXPECT_EQ(app.state.screen, Screen(Screen::GameNotFound{"Windows Registry & Steam libraryfolders.vdf"}));
+  EXPECT_EQ(app.state.screen, Screen(Screen::GameNotFound{test::system_text(
+                                  "Windows Registry & Steam libraryfolders.vdf",
+                                  "Steam folders under the home folder & Steam libraryfolders.vdf")}));
   EXPECT_EQ(app.state.game_root, std::nullopt);
   EXPECT_EQ(app.state.mods_dir, std::nullopt);
   EXPECT_EQ(app.state.game_build, std::nullopt);

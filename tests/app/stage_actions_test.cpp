@@ -4,6 +4,7 @@
 #include "app/state/manager_app.hpp"
 #include "app_fixture.hpp"
 #include "support/files.hpp"
+#include "support/system_texts.hpp"
 
 namespace kdx {
 namespace {
@@ -43,13 +44,14 @@ TEST_F(StageActions, RemovalPreviewListsTheFilesWithTheirSizesAndTheRebuild) {
   EXPECT_EQ(p.bytes_needed, 4194304u);
   EXPECT_EQ(p.art_approved_by, "Art Director");
   EXPECT_TRUE(p.contact_sheet_jpeg);
+  const std::string shown_mods = test::system_text("~mods\\", "~mods/");
   std::vector<PlanFile> expected;
   for (const char* ext : {".pak", ".utoc", ".ucas"}) {
     std::string name = std::string("zz_kdx_r_s_P") + ext;
-    expected.push_back({"DELETE", "~mods\\" + name, std::filesystem::file_size(mods() / name)});
+    expected.push_back({"DELETE", shown_mods + name, std::filesystem::file_size(mods() / name)});
   }
   for (const char* ext : {".pak", ".utoc", ".ucas"})
-    expected.push_back({"REBUILD", std::string("~mods\\zz_kdx_registry_P") + ext, 0});
+    expected.push_back({"REBUILD", shown_mods + "zz_kdx_registry_P" + ext, 0});
   EXPECT_EQ(p.files, expected);
 }
 
@@ -58,12 +60,13 @@ TEST_F(StageActions, RemovingTheLastStageDeletesTheContainer) {
   app.refresh();
   app.prepare_remove_preview("s");
   ASSERT_TRUE(plan());
-  std::vector<std::string> lines;
+  const std::string shown_mods = test::system_text("~mods\\", "~mods/");
+  std::vector<std::string> lines, expected;
   for (const auto& f : plan()->files) lines.push_back(f.action + " " + f.path);
-  EXPECT_EQ(lines, (std::vector<std::string>{"DELETE ~mods\\zz_kdx_r_s_P.pak", "DELETE ~mods\\zz_kdx_r_s_P.utoc",
-                                             "DELETE ~mods\\zz_kdx_r_s_P.ucas", "DELETE ~mods\\zz_kdx_registry_P.pak",
-                                             "DELETE ~mods\\zz_kdx_registry_P.utoc",
-                                             "DELETE ~mods\\zz_kdx_registry_P.ucas"}));
+  for (const char* name : {"zz_kdx_r_s_P.pak", "zz_kdx_r_s_P.utoc", "zz_kdx_r_s_P.ucas", "zz_kdx_registry_P.pak",
+                           "zz_kdx_registry_P.utoc", "zz_kdx_registry_P.ucas"})
+    expected.push_back("DELETE " + shown_mods + name);
+  EXPECT_EQ(lines, expected);
   EXPECT_GT(plan()->files[3].bytes, 0u);
   EXPECT_EQ(plan()->bytes_needed, 0u);
 }
@@ -188,7 +191,10 @@ TEST_F(StageActions, AChosenGameFolderIsStoredOnlyWhenItHoldsTheContainers) {
   answers.push_back(DialogChosen{chosen});
   app.locate_game_folder();
   EXPECT_EQ(dialog_titles, std::vector<std::string>{std::string(GAME_FOLDER_DIALOG_TITLE)});
-  EXPECT_EQ(app.state.status_notice, "Selected folder does not contain acr\\Content\\Paks: " + chosen.string());
+  EXPECT_EQ(app.state.status_notice,
+            test::system_text("Selected folder does not contain acr\\Content\\Paks: ",
+                              "Selected folder does not contain acr/Content/Paks: ") +
+                chosen.string());
   EXPECT_EQ(app.settings.game_root, game_root());
   EXPECT_EQ(app.state.game_root, game_root());
 

@@ -50,11 +50,21 @@ TEST_F(StartPacksTest, OnePackNamedManyWaysIsQueuedOnce) {
   EXPECT_EQ(pack_path_key("elsewhere/Stage.kdxstage"), pack_path_key(link));
 }
 
-TEST_F(StartPacksTest, NamesThatDifferOnlyInCaseAreTwoPacks) {
+// Windows names files without regard to letter case, Linux does not.
+constexpr bool kCaseBlindNames = std::filesystem::path::preferred_separator == '\\';
+
+TEST_F(StartPacksTest, NamesThatDifferOnlyInCaseAreOnePackOnlyWhereTheSystemSaysSo) {
   const auto lower = file(elsewhere_ / "stage.kdxstage");
-  const auto upper = file(elsewhere_ / "STAGE.kdxstage");
+  const auto upper = file(elsewhere_ / "STAGE.kdxstage");  // on Windows the same file again
   const std::vector<std::string> command_line = {"kestrelon", lower.string(), upper.string()};
-  EXPECT_EQ(collect_start_packs(command_line, {}).argument_packs, (Paths{lower, upper}));
+  const Paths expected = kCaseBlindNames ? Paths{lower} : Paths{lower, upper};
+  EXPECT_EQ(collect_start_packs(command_line, {}).argument_packs, expected);
+}
+
+TEST(PackPathKey, LetterCaseOfAPathThatDoesNotResolveCountsOnlyOnLinux) {
+  EXPECT_EQ(pack_path_key("C:\\P\\a.kdxstage") == pack_path_key("c:\\p\\A.KDXSTAGE"), kCaseBlindNames);
+  EXPECT_EQ(pack_path_key("/p/a.kdxstage") == pack_path_key("/P/A.kdxstage"), kCaseBlindNames);
+  EXPECT_NE(pack_path_key("C:\\P\\a.kdxstage"), pack_path_key("C:\\P\\b.kdxstage"));
 }
 
 TEST_F(StartPacksTest, OnlyExistingPackFilesThatAreNoOptionCount) {

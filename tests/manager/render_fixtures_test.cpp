@@ -62,6 +62,8 @@ TEST(RenderFixtures, StatesBeforeAGameIsKnownStartFromTheInitialState) {
     EXPECT_EQ(s.free_space, 0u) << name;
     EXPECT_EQ(s.game_drive, "G:\\") << name;
   }
+  // The images show the program as on Windows, on every system.
+  for (const RenderFixture& f : fixtures) EXPECT_EQ(f.state.path_style, PathStyle::Windows) << f.name;
   EXPECT_EQ(std::get<Screen::FirstStart>(fixture(fixtures, "01_first_start").state.screen).status,
             "Checking G:\\SteamLibrary\\steamapps\\appmanifest_3917090.acf");
   EXPECT_EQ(std::get<Screen::GameNotFound>(fixture(fixtures, "02_game_not_found").state.screen).searched,
@@ -79,6 +81,7 @@ TEST(RenderFixtures, TheBaseStateKnowsTheGameAndShowsAnEmptyStageList) {
   expected.game_build = "26756580";
   expected.mods_dir = "G:\\SteamLibrary\\steamapps\\common\\Assetto Corsa Rally\\acr\\Content\\Paks\\~mods";
   expected.free_space = 84'200'000'000;
+  expected.path_style = PathStyle::Windows;
   EXPECT_EQ(base, expected);
   EXPECT_EQ(fixture(build_render_fixtures(), "04_empty_no_stages").state, base);
 }

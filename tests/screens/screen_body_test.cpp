@@ -15,6 +15,7 @@
 #include "support/files.hpp"
 #include "support/game_fixture.hpp"
 #include "support/pack_builder.hpp"
+#include "support/system_texts.hpp"
 
 namespace kdx {
 namespace {
@@ -299,7 +300,8 @@ TEST_F(ScreenBodyWithGame, LegacyBackupCountsTheMovedFilesOrTellsTheFailure) {
   app.state.screen = Screen::LegacyConflict{{}, game.mods(), std::nullopt, std::nullopt};
   draw_body_pass(context, app);
   test::activate_button(context, app, {"kdx_scroll_legacy_conflict", "BACKUP LEGACY FILES"});
-  EXPECT_EQ(app.state.status_notice, "Backed up 3 legacy file(s) to ~mods\\_legacy_backup\\.");
+  EXPECT_EQ(app.state.status_notice, test::system_text("Backed up 3 legacy file(s) to ~mods\\_legacy_backup\\.",
+                                                       "Backed up 3 legacy file(s) to ~mods/_legacy_backup/."));
 
   std::filesystem::remove_all(game.mods() / "_legacy_backup");
   test::write_text_file(game.mods() / "_legacy_backup", "a file where the folder goes");

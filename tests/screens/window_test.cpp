@@ -77,6 +77,7 @@ TEST(FolderPath, ShortensByCharactersAtTheLimit) {
     std::string path;
     std::size_t limit;
     std::string shown;
+    PathStyle style = PathStyle::Windows;
   } cases[] = {
       {path, 58, path},
       {path, 52, path},  // exactly at the limit
@@ -88,9 +89,16 @@ TEST(FolderPath, ShortensByCharactersAtTheLimit) {
       {"D:\\Sp\xC3\xA9" "cial\\x", 11, "D:\\...\\x"},
       {"AAAAAAAAAAAAAAAAAAAAAA\\B\xC3\xA9", 16, "...AAAAAAAAA\\B\xC3\xA9"},  // two segments: straight to the "..." form
       {"AAAAAAAAAAAAAAAAAAAAAA\\B", 16, "...AAAAAAAAAA\\B"},
+      // On Linux the same rule with "/", and a path from the root keeps its "/".
+      {"/tmp/kdx-game/steamapps/common/Assetto Corsa Rally", 40, "/tmp/.../Assetto Corsa Rally", PathStyle::Posix},
+      {"/tmp/kdx-game/steamapps/common/Assetto Corsa Rally", 28, "/tmp/.../Assetto Corsa Rally", PathStyle::Posix},
+      {"/tmp/kdx-game/steamapps/common/Assetto Corsa Rally", 27, "...mon/Assetto Corsa Rally", PathStyle::Posix},
+      {"games/steamapps/common/ACR", 20, "games/.../ACR", PathStyle::Posix},
+      {"/home/pilot/R\xC3\xA9glages/Assetto Corsa Rally", 16, "... Corsa Rally", PathStyle::Posix},
   };
-  for (const Case& c : cases) EXPECT_EQ(shorten_folder_path(c.path, c.limit), c.shown) << c.path << " @" << c.limit;
-  EXPECT_EQ(count_chars(shorten_folder_path(path, 16)), 15u);
+  for (const Case& c : cases)
+    EXPECT_EQ(shorten_folder_path(c.path, c.limit, c.style), c.shown) << c.path << " @" << c.limit;
+  EXPECT_EQ(count_chars(shorten_folder_path(path, 16, PathStyle::Windows)), 15u);
 }
 
 TEST(FolderPath, LimitFollowsTheRowWidth) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/state/path_texts.hpp"
 #include "app/state/records.hpp"
 
 namespace kdx {
@@ -123,7 +124,7 @@ struct AppState {
   std::optional<std::filesystem::path> game_root;
   std::optional<std::string> game_build;
   std::optional<std::filesystem::path> mods_dir;
-  std::string game_drive;  // shown with the free space
+  std::string game_drive;  // the volume's name shown with the free space
   std::optional<std::string> selected_stage_id;  // the stage the Delete key removes
   std::vector<StageRow> stage_rows;
   std::vector<ForeignItem> foreign_items;
@@ -139,6 +140,7 @@ struct AppState {
   bool about_open = false;
   std::string stage_filter;  // text typed into the stage list's filter box
   bool updates_dismissed = false;  // the stage-updates banner was dismissed
+  PathStyle path_style = system_path_style();  // how every path and search place is written
 
   // The state of a fresh start, before the first refresh.
   static AppState initial();

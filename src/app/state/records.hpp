@@ -70,7 +70,7 @@ struct CompetingRegistry {
 // One line of the list "FILES TO WRITE / MODIFY".
 struct PlanFile {
   std::string action;  // "ADD", "REPLACE", "DELETE" or "REBUILD"
-  std::string path;    // "~mods\" and the file name
+  std::string path;    // "~mods", a separator and the file name
   std::uint64_t bytes = 0;
   bool operator==(const PlanFile&) const = default;
 };

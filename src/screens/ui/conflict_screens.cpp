@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/state/path_texts.hpp"
 #include "base/text.hpp"
 #include "core/manager/running_check.hpp"
 #include "screens/ui/badge.hpp"
@@ -23,7 +24,8 @@ void back_up_legacy(ManagerApp& app, std::optional<std::filesystem::path> pendin
     app.state.status_notice = fmt::format("Legacy backup failed: {}", moved.error().message());
     return app.refresh();
   }
-  app.state.status_notice = fmt::format("Backed up {} legacy file(s) to ~mods\\_legacy_backup\\.", moved->size());
+  app.state.status_notice = fmt::format("Backed up {} legacy file(s) to {}.", moved->size(),
+                                        legacy_backup_folder_text(app.state.path_style));
   app.refresh();
   if (pending_pack) app.prepare_pack_preview(std::move(*pending_pack));
 }
@@ -38,10 +40,11 @@ void roll_back(ManagerApp& app) {
   app.refresh();
 }
 
-void draw_legacy_file_list(const std::vector<std::string>& files) {
+void draw_legacy_file_list(const std::vector<std::string>& files, PathStyle style) {
   claim_full_width();
   if (files.empty()) {
-    draw_label("~mods\\zz_tellune_registry_P.*", {FontFamily::Monospace, 12.0f, badge_tone_colors(BadgeTone::Warn).text});
+    draw_label(mods_entry_text(style, "zz_tellune_registry_P.*"),
+               {FontFamily::Monospace, 12.0f, badge_tone_colors(BadgeTone::Warn).text});
     return;
   }
   const TextStyle name_style{FontFamily::Monospace, 12.0f, COLOR_TEXT_STRONG};
@@ -49,7 +52,7 @@ void draw_legacy_file_list(const std::vector<std::string>& files) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     draw_badge_pill("BACKUP", badge_tone_colors(BadgeTone::Warn));
     const float height = ImGui::GetItemRectSize().y;
-    const std::string shown = "~mods\\" + file;
+    const std::string shown = mods_entry_text(style, file);
     ImGui::SameLine(0.0f, 6.0f);
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x,
                                      ImFloor(origin.y + (height - measure_text(shown, name_style).y) * 0.5f)));
@@ -134,11 +137,12 @@ void draw_legacy_conflict(const Screen::LegacyConflict& conflict, ManagerApp& ap
   add_space(6.0f);
   {
     Frame box({COLOR_BG_DEEP, {1.0f, COLOR_BORDER}, 6.0f, {12.0f, 12.0f, 10.0f, 10.0f}});
-    draw_legacy_file_list(conflict.legacy_files);
+    draw_legacy_file_list(conflict.legacy_files, app.state.path_style);
   }
   add_space(12.0f);
-  draw_label("Files will be moved safely to ~mods\\_legacy_backup\\ (renamed with .bak so Assetto Corsa Rally will not "
-             "load them). Nothing is permanently deleted.",
+  draw_label(fmt::format("Files will be moved safely to {} (renamed with .bak so Assetto Corsa Rally will not load "
+                         "them). Nothing is permanently deleted.",
+                         legacy_backup_folder_text(app.state.path_style)),
              {FontFamily::Proportional, 12.5f, COLOR_TEXT_MUTED}, width);
   add_space(18.0f);
   draw_legacy_conflict_buttons(conflict.pending_pack ? "BACKUP LEGACY FILES & CONTINUE" : "BACKUP LEGACY FILES", app,

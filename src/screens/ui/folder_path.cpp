@@ -13,11 +13,14 @@ std::size_t folder_path_limit(float width) {
   return static_cast<std::size_t>(chars);
 }
 
-std::string shorten_folder_path(std::string_view path, std::size_t limit) {
+std::string shorten_folder_path(std::string_view path, std::size_t limit, PathStyle style) {
   if (count_chars(path) <= limit) return std::string(path);
   const std::vector<std::string_view> pieces = split_path_components(path);
   if (pieces.size() > 2) {
-    std::string ends = std::string(pieces.front()) + "\\...\\" + std::string(pieces.back());
+    const char separator = path_separator(style);
+    // A Linux path from the root keeps its "/": without it the folder would read as a relative one.
+    std::string ends = style == PathStyle::Posix && path.starts_with('/') ? "/" : "";
+    ends.append(pieces.front()).append(1, separator).append("...").append(1, separator).append(pieces.back());
     if (count_chars(ends) <= limit) return ends;
   }
   // One character short of the limit, as the folder bar has always shown it.

@@ -1,10 +1,13 @@
 #pragma once
 // The game folder as the folder bar shows it: whole when it fits, else its first and last folder
-// names around "\...\", else "..." and its end.
+// names around "\...\" (on Linux "/.../", after the "/" of a path from the root), else "..." and
+// its end.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "app/state/path_texts.hpp"
 
 namespace kdx {
 
@@ -15,7 +18,7 @@ inline constexpr std::size_t FOLDER_PATH_MAX_CHARS = 58;
 // to 58, whole characters only.
 std::size_t folder_path_limit(float width);
 
-// `path` shortened to at most `limit` characters (code points).
-std::string shorten_folder_path(std::string_view path, std::size_t limit);
+// `path` shortened to at most `limit` characters (code points), written in `style`.
+std::string shorten_folder_path(std::string_view path, std::size_t limit, PathStyle style);
 
 }  // namespace kdx

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "app/state/manager_app.hpp"
+#include "app/state/path_texts.hpp"
 #include "screens/ui/badge.hpp"
 #include "screens/ui/button.hpp"
 #include "screens/ui/frame.hpp"
@@ -69,7 +72,7 @@ void draw_progress_bar(float fraction) {
 void draw_first_start_screen(ManagerApp& app) {
   draw_section_heading("LOOKING FOR ASSETTO CORSA RALLY...");
   add_space(10.0f);
-  draw_label("Scanning Windows Registry and Steam libraries for AppID 3917090.", INTRO_STYLE, wrap_width());
+  draw_label(game_scan_text(app.state.path_style), INTRO_STYLE, wrap_width());
   add_space(12.0f);
   {
     Frame card(STATUS_CARD);
@@ -87,8 +90,9 @@ void draw_first_start_status(const Screen& screen) {
 void draw_game_not_found_screen(ManagerApp& app, const Screen::GameNotFound& shown) {
   draw_section_heading("ASSETTO CORSA RALLY NOT FOUND");
   add_space(10.0f);
-  draw_label("Select your Assetto Corsa Rally folder (the directory containing acr\\Content\\Paks).", INTRO_STYLE,
-             wrap_width());
+  draw_label(fmt::format("Select your Assetto Corsa Rally folder (the directory containing {}).",
+                         paks_folder_text(app.state.path_style)),
+             INTRO_STYLE, wrap_width());
   add_space(8.0f);
   draw_label("LAST CHECKED: " + shown.searched, LAST_CHECKED_STYLE, wrap_width());
   add_space(18.0f);

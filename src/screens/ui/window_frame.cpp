@@ -143,7 +143,7 @@ void draw_game_folder_card(ManagerApp& app) {
   } else {
     const std::string full = folder_text(*s.game_root);
     const float available = row.free_width() - 6.0f;
-    row_label(row, shorten_folder_path(full, folder_path_limit(available)), FOLDER_PATH_STYLE, 6.0f);
+    row_label(row, shorten_folder_path(full, folder_path_limit(available), s.path_style), FOLDER_PATH_STYLE, 6.0f);
     if (ImGui::IsItemHovered()) {
       ImGui::BeginTooltip();
       ImGui::TextUnformatted(full.data(), full.data() + full.size());
