@@ -97,6 +97,20 @@ TEST(WrappingRows, TheDraftNoticeAndTheApprovalLineSitCentredBesideTheirBadges) 
                 STATED_FOUR, "draft notice");
 }
 
+TEST(WrappingRows, FileNamesFollowTheirBadgesAfterTheStatedSpace) {
+  constexpr float STATED_SIX = 6.0f + 8.0f;
+  ThemedContext context(1200, 760);
+  AccessibilitySink sink(context.context());
+  draw_preview(context, test::verified_install_plan());
+  expect_beside(rect_of(sink, "ADD"), rect_of(sink, "~mods\\zz_kdx_s_vi5morvaze_P.pak"), STATED_SIX, "file line");
+
+  test::ScreenApp screen(context);
+  const Screen::LegacyConflict conflict{{"zz_tellune_registry_P.pak"}, "/mods", std::nullopt, std::nullopt};
+  context.run_window_pass([&] { draw_legacy_conflict(conflict, screen.app); });
+  expect_beside(rect_of(sink, "BACKUP"), rect_of(sink, "~mods\\zz_tellune_registry_P.pak"), STATED_SIX,
+                "legacy file");
+}
+
 TEST(WrappingRows, TheStageCardVerdictWrapsOnItsOwnWidth) {
   StageRow row;
   row.stage_id = "vargas";

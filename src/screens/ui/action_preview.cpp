@@ -236,8 +236,9 @@ void draw_file_line(const PlanFile& file) {
   const std::string size = file.bytes != 0 ? format_byte_size(file.bytes) : std::string();
   const ImVec2 size_extent = measure_text(size, size_style);
   const ImVec2 badge = badge_pill_size(file.action);
-  const float path_left = origin.x + badge.x + 6.0f;
-  const float size_room = file.bytes != 0 ? size_extent.x + ImGui::GetStyle().ItemSpacing.x : 0.0f;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float path_left = origin.x + badge.x + 6.0f + spacing;
+  const float size_room = file.bytes != 0 ? size_extent.x + spacing : 0.0f;
   const float path_width = std::max(right - size_room - path_left, 1.0f);
   const ImVec2 path = measure_text(file.path, path_style, path_width);
   const float height = std::max(badge.y, path.y);

@@ -51,7 +51,7 @@ void draw_legacy_file_list(const std::vector<std::string>& files) {
     draw_badge_pill("BACKUP", badge_tone_colors(BadgeTone::Warn));
     const float height = ImGui::GetItemRectSize().y;
     const std::string shown = "~mods\\" + file;
-    ImGui::SameLine(0.0f, 6.0f);
+    ImGui::SameLine(0.0f, 6.0f + ImGui::GetStyle().ItemSpacing.x);
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x,
                                      ImFloor(origin.y + (height - measure_text(shown, name_style).y) * 0.5f)));
     draw_label(shown, name_style);
