@@ -10,6 +10,16 @@ SharedBytes placeholder_sheet() { return SharedBytes(make_placeholder_art_jpeg()
 
 }  // namespace
 
+AppState game_found_state() {
+  AppState s = AppState::initial();
+  s.game_root = std::filesystem::path("G:\\SteamLibrary\\steamapps\\common\\Assetto Corsa Rally");
+  s.mods_dir = *s.game_root / "acr" / "Content" / "Paks" / "~mods";
+  s.game_build = "18734022";
+  s.game_drive = "G:\\";
+  s.free_space = 412'000'000'000;
+  return s;
+}
+
 std::vector<StageRow> sample_stage_rows() {
   return {
       {.stage_id = "vi5morvaze", .rally_name = "Rally Norte", .stage_name = "Col de Vargas",

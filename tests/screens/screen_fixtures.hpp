@@ -8,6 +8,9 @@
 
 namespace kdx::test {
 
+// The initial state with the game found in a Steam library on G:\, 412 GB free there.
+AppState game_found_state();
+
 // Five rows over three rallies (one lying apart from its rally), with updates, a draft, an approved
 // stage with a contact sheet, a selected stage with its summary, and the legacy row.
 std::vector<StageRow> sample_stage_rows();

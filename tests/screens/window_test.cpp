@@ -10,6 +10,7 @@
 #include "app/state/manager_app.hpp"
 #include "app/state/text_cuts.hpp"
 #include "screens/headless/png_writer.hpp"
+#include "screens/screen_fixtures.hpp"
 #include "screens/themed_context.hpp"
 #include "screens/ui/accessibility.hpp"
 #include "screens/ui/action_footer.hpp"
@@ -41,13 +42,8 @@ void run_frame(ThemedContext& context, ManagerApp& app, ScreensDrawer& drawer) {
 }
 
 AppState stages_state() {
-  AppState s = AppState::initial();
+  AppState s = test::game_found_state();
   s.screen = Screen::Stages{};
-  s.game_root = std::filesystem::path("G:\\SteamLibrary\\steamapps\\common\\Assetto Corsa Rally");
-  s.mods_dir = *s.game_root / "acr" / "Content" / "Paks" / "~mods";
-  s.game_build = "18734022";
-  s.game_drive = "G:\\";
-  s.free_space = 412'000'000'000;
   StageRow row;
   row.stage_id = "vkr_brunmar917";
   row.stage_name = "Brunmar 917";

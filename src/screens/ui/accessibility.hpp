@@ -11,7 +11,8 @@
 
 namespace kdx {
 
-enum class WidgetRole { Button, Link, Image };
+// Label: a text or badge that a screen reader reads out as it stands.
+enum class WidgetRole { Button, Link, Image, Label };
 
 struct WidgetInfo {
   WidgetRole role = WidgetRole::Button;

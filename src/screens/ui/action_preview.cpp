@@ -49,14 +49,17 @@ void draw_preview_title_row(const ActionPlan& plan) {
     wrapped_badge(row, "DRAFT · DEV TEST", badge_tone_colors(BadgeTone::Warn));
   else if (signature_status_is_verified(plan.signature_status) && plan.art_approved_by)
     wrapped_badge(row, "ART APPROVED", badge_tone_colors(BadgeTone::Ok));
+  row.finish();
 }
 
 void draw_maker_line(const ActionPlan& plan) {
   WrapRow row;
   wrapped_label(row, fmt::format("Maker: {}", plan.maker_name), {FontFamily::Proportional, 13.0f, COLOR_TEXT});
-  if (!plan.maker_url) return;
-  wrapped_label(row, "•", {FontFamily::Proportional, 12.5f, COLOR_TEXT_MUTED});
-  wrapped_label(row, shown_maker_url(*plan.maker_url), {FontFamily::Monospace, 11.5f, COLOR_ACCENT});
+  if (plan.maker_url) {
+    wrapped_label(row, "•", {FontFamily::Proportional, 12.5f, COLOR_TEXT_MUTED});
+    wrapped_label(row, shown_maker_url(*plan.maker_url), {FontFamily::Monospace, 11.5f, COLOR_ACCENT});
+  }
+  row.finish();
 }
 
 std::string version_line(const ActionPlan& plan) {
@@ -77,7 +80,8 @@ void draw_version_change_box(const ActionPlan& plan) {
     case VersionRelation::Newer:
       add_space(8.0f);
       draw_block(tone_box(BadgeTone::Ok, BOX_MARGINS), [&] {
-        draw_label(change, {FontFamily::AzeretBold, 12.0f, badge_tone_colors(BadgeTone::Ok).text});
+        draw_label(change, {FontFamily::AzeretBold, 12.0f, badge_tone_colors(BadgeTone::Ok).text},
+                   ImGui::GetContentRegionAvail().x);
       });
       return;
     case VersionRelation::Older:
@@ -91,7 +95,8 @@ void draw_version_change_box(const ActionPlan& plan) {
     case VersionRelation::Same:
       add_space(8.0f);
       draw_block({COLOR_BG_DEEP, {1.0f, COLOR_BORDER_STRONG}, 5.0f, BOX_MARGINS}, [&] {
-        draw_label(fmt::format("REINSTALLING SAME VERSION — {}", change), {FontFamily::AzeretBold, 11.5f, COLOR_TEXT});
+        draw_label(fmt::format("REINSTALLING SAME VERSION — {}", change), {FontFamily::AzeretBold, 11.5f, COLOR_TEXT},
+                   ImGui::GetContentRegionAvail().x);
       });
       return;
     case VersionRelation::NotInstalled:
@@ -105,11 +110,10 @@ void draw_verification_row(const ActionPlan& plan) {
   add_space(8.0f);
   draw_block(tone_box(verified ? BadgeTone::Ok : BadgeTone::Warn, VERIFICATION_MARGINS), [&] {
     WrapRow row;
-    draw_verification_badge(plan.signature_status);
-    const std::string detail = verification_detail_text(plan.signature_status, plan.sandbox_package_count);
-    const TextStyle style{FontFamily::Proportional, 11.5f, COLOR_TEXT};
-    row.place(std::min(measure_text(detail, style).x, ImGui::GetContentRegionAvail().x));
-    draw_label(detail, style, ImGui::GetContentRegionAvail().x);
+    wrapped_verification_badge(row, plan.signature_status);
+    wrapped_label(row, verification_detail_text(plan.signature_status, plan.sandbox_package_count),
+                  {FontFamily::Proportional, 11.5f, COLOR_TEXT}, 4.0f);
+    row.finish();
   });
 }
 
@@ -158,11 +162,9 @@ void draw_draft_art_notice() {
   draw_block(tone_box(BadgeTone::Warn, VERIFICATION_MARGINS), [] {
     WrapRow row;
     wrapped_badge(row, "DRAFT · DEV TEST", badge_tone_colors(BadgeTone::Warn));
-    const std::string_view text =
-        "Local test build — menu art not approved for public release (installable locally into ACR).";
-    const TextStyle style{FontFamily::Proportional, 11.5f, badge_tone_colors(BadgeTone::Warn).text};
-    row.place(std::min(measure_text(text, style).x, ImGui::GetContentRegionAvail().x));
-    draw_label(text, style, ImGui::GetContentRegionAvail().x);
+    wrapped_label(row, "Local test build — menu art not approved for public release (installable locally into ACR).",
+                  {FontFamily::Proportional, 11.5f, badge_tone_colors(BadgeTone::Warn).text}, 4.0f);
+    row.finish();
   });
 }
 
@@ -192,16 +194,22 @@ void draw_contact_sheet_section(const ActionPlan& plan, const std::optional<Text
   const std::string approval = approval_text(*plan.art_approved_by, plan.art_approved_date);
   add_space(8.0f);
   draw_block({COLOR_BG_DEEP, {1.0f, badge_tone_colors(BadgeTone::Ok).stroke}, 5.0f, NOTICE_MARGINS}, [&] {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImVec2 origin = ImGui::GetCursorScreenPos();
-    const float right = ImGui::GetCurrentWindow()->WorkRect.Max.x;
+    const float right = window->WorkRect.Max.x;
     bool clicked = false;
+    // The texts keep clear of the preview image at the right edge.
+    if (texture)
+      window->WorkRect.Max.x -=
+          contact_sheet_preview_width(texture->width, texture->height) + ImGui::GetStyle().ItemSpacing.x;
     ImGui::BeginGroup();
     WrapRow row;
     wrapped_badge(row, "ART APPROVED", badge_tone_colors(BadgeTone::Ok));
-    wrapped_label(row, approval, {FontFamily::Monospace, 11.5f, COLOR_TEXT_STRONG});
+    wrapped_label(row, approval, {FontFamily::Monospace, 11.5f, COLOR_TEXT_STRONG}, 4.0f);
+    row.finish();
     add_space(4.0f);
     draw_label("Embedded contact sheet SHA-256 verified against meta/menu_art_approval.json.",
-               {FontFamily::Proportional, 11.0f, COLOR_TEXT_MUTED});
+               {FontFamily::Proportional, 11.0f, COLOR_TEXT_MUTED}, window->WorkRect.Max.x - origin.x);
     if (plan.contact_sheet_jpeg) {
       add_space(4.0f);
       clicked = draw_text_link("VIEW FULL CONTACT SHEET", "VIEW FULL CONTACT SHEET",
@@ -209,6 +217,7 @@ void draw_contact_sheet_section(const ActionPlan& plan, const std::optional<Text
                     .clicked;
     }
     ImGui::EndGroup();
+    window->WorkRect.Max.x = right;
     const float height = std::max(ImGui::GetItemRectMax().y - origin.y, 68.0f);
     if (texture) clicked = draw_contact_sheet_preview(*texture, right, origin.y + height * 0.5f) || clicked;
     ImGui::SetCursorScreenPos(origin);
@@ -217,21 +226,35 @@ void draw_contact_sheet_section(const ActionPlan& plan, const std::optional<Text
   });
 }
 
+// One file line: the action badge, the path wrapping in the room left of the size, and the size at
+// the right edge, all centred on the line's middle.
 void draw_file_line(const PlanFile& file) {
+  const TextStyle path_style{FontFamily::Monospace, 11.5f, COLOR_TEXT_STRONG};
+  const TextStyle size_style{FontFamily::Monospace, 11.5f, COLOR_TEXT_MUTED};
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float right = ImGui::GetCurrentWindow()->WorkRect.Max.x;
+  const std::string size = file.bytes != 0 ? format_byte_size(file.bytes) : std::string();
+  const ImVec2 size_extent = measure_text(size, size_style);
+  const ImVec2 badge = badge_pill_size(file.action);
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float path_left = origin.x + badge.x + 6.0f + spacing;
+  const float size_room = file.bytes != 0 ? size_extent.x + spacing : 0.0f;
+  const float path_width = std::max(right - size_room - path_left, 1.0f);
+  const ImVec2 path = measure_text(file.path, path_style, path_width);
+  const float height = std::max(badge.y, path.y);
+  const auto centred = [&](float x, float item_height) {
+    ImGui::SetCursorScreenPos(ImVec2(x, ImFloor(origin.y + (height - item_height) * 0.5f)));
+  };
+  centred(origin.x, badge.y);
   draw_badge_pill(file.action, badge_tone_colors(file_action_tone(file.action)));
-  const float badge_height = ImGui::GetItemRectSize().y;
-  const TextStyle path_style{FontFamily::Monospace, 11.5f, COLOR_TEXT_STRONG};
-  const float text_top = ImFloor(origin.y + (badge_height - measure_text(file.path, path_style).y) * 0.5f);
-  ImGui::SameLine(0.0f, 6.0f);
-  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, text_top));
-  draw_label(file.path, path_style);
-  if (file.bytes != 0)
-    draw_label_at_right(format_byte_size(file.bytes), {FontFamily::Monospace, 11.5f, COLOR_TEXT_MUTED}, right,
-                        text_top);
+  centred(path_left, path.y);
+  draw_label(file.path, path_style, path_width);
+  if (file.bytes != 0) {
+    centred(ImFloor(right - size_extent.x), size_extent.y);
+    draw_label(size, size_style);
+  }
   ImGui::SetCursorScreenPos(origin);
-  ImGui::Dummy(ImVec2(0.0f, badge_height));
+  ImGui::Dummy(ImVec2(0.0f, height));
 }
 
 void draw_file_list(const ActionPlan& plan) {
@@ -247,13 +270,13 @@ void draw_disk_space(const ActionPlan& plan) {
   const std::string text = disk_space_text(plan.bytes_needed, plan.bytes_free, plan.game_drive);
   if (plan.bytes_free >= plan.bytes_needed) {
     draw_block({COLOR_BG_DEEP, {1.0f, COLOR_BORDER}, 6.0f, {12.0f, 12.0f, 8.0f, 8.0f}}, [&] {
-      draw_label(text, {FontFamily::Monospace, 11.5f, COLOR_TEXT}, ImGui::GetContentRegionAvail().x);
+      draw_label_keeping_sizes(text, {FontFamily::Monospace, 11.5f, COLOR_TEXT}, ImGui::GetContentRegionAvail().x);
     });
     return;
   }
   const BadgeColors error = badge_tone_colors(BadgeTone::Error);
   draw_block({error.fill, {1.0f, error.stroke}, 6.0f, {12.0f, 12.0f, 10.0f, 10.0f}}, [&] {
-    draw_label(text, {FontFamily::AzeretBold, 11.5f, error.text}, ImGui::GetContentRegionAvail().x);
+    draw_label_keeping_sizes(text, {FontFamily::AzeretBold, 11.5f, error.text}, ImGui::GetContentRegionAvail().x);
   });
 }
 
@@ -317,7 +340,7 @@ void draw_action_preview(const ActionPlan& plan, const std::optional<TextureHand
   add_space(4.0f);
   draw_maker_line(plan);
   add_space(4.0f);
-  draw_label(version_line(plan), {FontFamily::Monospace, 12.0f, COLOR_TEXT_MUTED});
+  draw_label(version_line(plan), {FontFamily::Monospace, 12.0f, COLOR_TEXT_MUTED}, ImGui::GetContentRegionAvail().x);
   draw_version_change_box(plan);
   if (plan.operation != JournalOperation::Remove) {
     draw_verification_row(plan);

@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <iterator>
 
+#include "screens/ui/accessibility.hpp"
 #include "screens/ui/fonts.hpp"
+#include "screens/ui/text.hpp"
 
 namespace kdx {
 
@@ -28,6 +30,10 @@ ImVec2 badge_pill_size(std::string_view text) {
   ImFont* font = family_font(FontFamily::AzeretBold, BADGE_FONT_SIZE);
   return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()) +
          BADGE_TEXT_INSET * 2.0f;
+}
+
+std::string shorten_badge_text(std::string_view text, float max_width) {
+  return shorten_with_ellipsis(text, {FontFamily::AzeretBold, BADGE_FONT_SIZE}, max_width - BADGE_TEXT_INSET.x * 2.0f);
 }
 
 BadgeLayout layout_badge_text(std::string_view text, Color text_color, Sense sense) {
@@ -67,6 +73,7 @@ void paint_badge_pill(ImDrawList& painter, const ImRect& rect, const LaidOutText
 void draw_badge_pill(std::string_view text, const BadgeColors& colors) {
   const BadgeLayout layout = layout_badge_text(text, colors.text, Sense::Hover);
   paint_badge_pill(*ImGui::GetWindowDrawList(), layout.response.rect, layout.text, colors);
+  describe_widget(layout.response.rect, {WidgetRole::Label, true, std::string(text)});
 }
 
 BadgeColors surface_badge_colors(std::optional<std::string_view> label) {
@@ -77,18 +84,29 @@ BadgeColors surface_badge_colors(std::optional<std::string_view> label) {
   return {COLOR_BG_RAISED, COLOR_TEXT, COLOR_BORDER_STRONG};
 }
 
-void draw_verification_badge(const SignatureStatus& status) {
-  struct Verdict {
-    std::string_view text;
-    BadgeTone tone;
-  };
+namespace {
+
+struct Verdict {
+  std::string_view text;
+  BadgeTone tone;
+};
+
+const Verdict& verdict_of(const SignatureStatus& status) {
   static constexpr Verdict VERDICTS[] = {
       {"VERIFIED · OFFICIAL", BadgeTone::Ok},
       {"VERIFIED · CATALOG", BadgeTone::Ok},
       {"UNVERIFIED · UNTRUSTED KEY", BadgeTone::Warn},
       {"UNVERIFIED · EXTERNAL SOURCE", BadgeTone::Warn},
   };
-  const Verdict& verdict = VERDICTS[std::min<std::size_t>(status.index(), std::size(VERDICTS) - 1)];
+  return VERDICTS[std::min<std::size_t>(status.index(), std::size(VERDICTS) - 1)];
+}
+
+}  // namespace
+
+std::string_view verification_badge_text(const SignatureStatus& status) { return verdict_of(status).text; }
+
+void draw_verification_badge(const SignatureStatus& status) {
+  const Verdict& verdict = verdict_of(status);
   draw_badge_pill(verdict.text, badge_tone_colors(verdict.tone));
 }
 

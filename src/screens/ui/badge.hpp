@@ -29,6 +29,9 @@ struct BadgeLayout {
 // The size of the pill of `text`.
 ImVec2 badge_pill_size(std::string_view text);
 
+// `text`, cut short with an ellipsis when its pill would be wider than `max_width`.
+std::string shorten_badge_text(std::string_view text, float max_width);
+
 // Lays `text` out in `azeret-bold` at 10.5 points and allocates the pill around it, listening as
 // `sense` says.
 BadgeLayout layout_badge_text(std::string_view text, Color text_color, Sense sense);
@@ -43,6 +46,9 @@ void draw_badge_pill(std::string_view text, const BadgeColors& colors);
 // The colours of a surface badge: those of "SNOW", "GRAVEL" or "TARMAC" when the label is one of
 // them in any letter case, else the neutral raised triple.
 BadgeColors surface_badge_colors(std::optional<std::string_view> label);
+
+// The text of the verdict badge of `status`.
+std::string_view verification_badge_text(const SignatureStatus& status);
 
 // The verdict badge of a pack or an installed stage.
 void draw_verification_badge(const SignatureStatus& status);

@@ -10,6 +10,7 @@
 #include "screens/ui/frame.hpp"
 #include "screens/ui/layout.hpp"
 #include "screens/ui/opening.hpp"
+#include "screens/ui/row.hpp"
 
 namespace kdx {
 
@@ -53,7 +54,7 @@ void draw_legacy_file_list(const std::vector<std::string>& files, PathStyle styl
     draw_badge_pill("BACKUP", badge_tone_colors(BadgeTone::Warn));
     const float height = ImGui::GetItemRectSize().y;
     const std::string shown = mods_entry_text(style, file);
-    ImGui::SameLine(0.0f, 6.0f);
+    ImGui::SameLine(0.0f, 6.0f + ImGui::GetStyle().ItemSpacing.x);
     ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x,
                                      ImFloor(origin.y + (height - measure_text(shown, name_style).y) * 0.5f)));
     draw_label(shown, name_style);
@@ -63,19 +64,24 @@ void draw_legacy_file_list(const std::vector<std::string>& files, PathStyle styl
   }
 }
 
+// A button placed next in `row`, `space` points after the previous one; true when clicked.
+bool row_button(Row& row, std::string_view text, const ButtonStyle& style, float space = 0.0f) {
+  row.next_left(styled_button_size(text, style), space);
+  return draw_styled_button(text, style).clicked;
+}
+
 void draw_legacy_conflict_buttons(std::string_view backup_label, ManagerApp& app, const Screen::LegacyConflict& conflict) {
   const bool can_back_up = !app.state.game_running && !app.job_running();
   const ButtonStyle backup = with_min_height(can_back_up ? BUTTON_PRIMARY : BUTTON_PRIMARY_DISABLED, 40.0f);
-  const float top = ImGui::GetCursorScreenPos().y;
-  const float row_height = 40.0f;
-  if (draw_styled_button(backup_label, backup).clicked && !app.render_only) back_up_legacy(app, conflict.pending_pack);
   const ButtonStyle secondary = with_min_height(BUTTON_SECONDARY, 38.0f);
-  const float secondary_top = top + (row_height - styled_button_size("CANCEL", secondary).y) * 0.5f;
-  ImGui::SameLine(0.0f, 8.0f);
-  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, ImFloor(secondary_top)));
-  if (draw_styled_button("OPEN ~MODS FOLDER", secondary).clicked && !app.render_only) open_path(conflict.mods_dir, app_opener(app));
-  ImGui::SameLine(0.0f, 8.0f);
-  if (draw_styled_button("CANCEL", secondary).clicked) {
+  Row row(40.0f);
+  const bool back_up = row_button(row, backup_label, backup);
+  const bool open = row_button(row, "OPEN ~MODS FOLDER", secondary, 8.0f);
+  const bool cancel = row_button(row, "CANCEL", secondary, 8.0f);
+  row.finish();
+  if (back_up && !app.render_only) back_up_legacy(app, conflict.pending_pack);
+  if (open && !app.render_only) open_path(conflict.mods_dir, app_opener(app));
+  if (cancel) {
     app.pack_queue.clear();
     app.state.screen = Screen::Stages{};
   }
@@ -83,13 +89,13 @@ void draw_legacy_conflict_buttons(std::string_view backup_label, ManagerApp& app
 
 void draw_journal_recovery_buttons(ManagerApp& app) {
   const bool can_roll_back = !app.state.game_running && !app.job_running();
-  if (draw_styled_button("ROLL BACK TO CLEAN STATE",
-                         with_min_height(can_roll_back ? BUTTON_PRIMARY : BUTTON_PRIMARY_DISABLED, 38.0f))
-          .clicked &&
-      !app.render_only)
-    roll_back(app);
-  ImGui::SameLine(0.0f, 8.0f);
-  if (draw_styled_button("RECHECK", with_min_height(BUTTON_SECONDARY, 38.0f)).clicked && !app.render_only) app.refresh();
+  Row row(38.0f);
+  const bool roll = row_button(row, "ROLL BACK TO CLEAN STATE",
+                               with_min_height(can_roll_back ? BUTTON_PRIMARY : BUTTON_PRIMARY_DISABLED, 38.0f));
+  const bool recheck = row_button(row, "RECHECK", with_min_height(BUTTON_SECONDARY, 38.0f), 8.0f);
+  row.finish();
+  if (roll && !app.render_only) roll_back(app);
+  if (recheck && !app.render_only) app.refresh();
 }
 
 // Appends the stems the settings do not hold yet, ignoring ASCII case, each once.
@@ -167,14 +173,12 @@ void draw_foreign_registries_dialog(std::string_view joined_stems, ForeignPrompt
                          joined_stems),
              {FontFamily::Proportional, 12.5f, COLOR_TEXT_STRONG}, width);
   add_space(10.0f);
-  const float top = ImGui::GetCursorScreenPos().y;
-  if (draw_styled_button("INCLUDE FOREIGN & MERGE", with_min_height(BUTTON_PRIMARY, 34.0f)).clicked) choice.include = true;
-  ImGui::SameLine(0.0f, 6.0f);
-  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x, top + 1.0f));
-  if (draw_styled_button("PARK FOREIGN (.kdx-off) & CONTINUE", with_min_height(BUTTON_SECONDARY, 32.0f)).clicked)
+  Row row(34.0f);
+  if (row_button(row, "INCLUDE FOREIGN & MERGE", with_min_height(BUTTON_PRIMARY, 34.0f))) choice.include = true;
+  if (row_button(row, "PARK FOREIGN (.kdx-off) & CONTINUE", with_min_height(BUTTON_SECONDARY, 32.0f), 6.0f))
     choice.park = true;
-  ImGui::SameLine(0.0f, 6.0f);
-  if (draw_styled_button("CANCEL", with_min_height(BUTTON_SMALL, 32.0f)).clicked) choice.cancel = true;
+  if (row_button(row, "CANCEL", with_min_height(BUTTON_SMALL, 32.0f), 6.0f)) choice.cancel = true;
+  row.finish();
 }
 
 void apply_foreign_prompt_choice(ManagerApp& app, const ForeignPromptChoice& choice) {

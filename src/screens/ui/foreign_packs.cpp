@@ -25,15 +25,19 @@ CardColors foreign_card_colors(const ForeignItem& item) {
 }
 
 void draw_foreign_state_badges(const ForeignItem& item) {
-  WrapRow row(6.0f, 4.0f);
+  WrapRow row(6.0f, 4.0f, badge_pill_size("").y);
   wrapped_label(row, item.label,
                 {FontFamily::ArchivoExtraBold, 13.5f, item.parked ? COLOR_TEXT_MUTED : COLOR_TEXT_STRONG});
-  if (item.parked) return wrapped_badge(row, "PARKED (.kdx-off)", badge_tone_colors(BadgeTone::Neutral));
-  if (item.included)
-    wrapped_badge(row, "MERGED INTO REGISTRY", badge_tone_colors(BadgeTone::Ok));
-  else if (item.is_registry)
-    wrapped_badge(row, "ACTIVE REGISTRY", badge_tone_colors(BadgeTone::Warn));
-  if (item.is_version_2) wrapped_badge(row, "PRIORITY _3_P", badge_tone_colors(BadgeTone::Info));
+  if (item.parked) {
+    wrapped_badge(row, "PARKED (.kdx-off)", badge_tone_colors(BadgeTone::Neutral));
+  } else {
+    if (item.included)
+      wrapped_badge(row, "MERGED INTO REGISTRY", badge_tone_colors(BadgeTone::Ok));
+    else if (item.is_registry)
+      wrapped_badge(row, "ACTIVE REGISTRY", badge_tone_colors(BadgeTone::Warn));
+    if (item.is_version_2) wrapped_badge(row, "PRIORITY _3_P", badge_tone_colors(BadgeTone::Info));
+  }
+  row.finish();
 }
 
 void draw_foreign_row_caption(const ForeignItem& item, bool controls_enabled, ForeignPackClicks& clicks) {
@@ -52,15 +56,15 @@ void draw_foreign_row_caption(const ForeignItem& item, bool controls_enabled, Fo
   }
   const std::string caption =
       fmt::format("{} file(s){}", item.file_count, item.parked ? "  •  Ignored by ACR (files preserved)" : "");
-  const TextStyle style{FontFamily::Monospace, 11.0f, COLOR_TEXT_MUTED};
-  ImGui::SetCursorScreenPos(ImVec2(ImGui::GetCursorScreenPos().x,
-                                   ImGui::GetCursorScreenPos().y + ImGui::GetStyle().FramePadding.y));
-  draw_label(caption, style);
+  // After the checkbox, ImGui lowers the text to the checkbox label's line.
+  draw_label(caption, {FontFamily::Monospace, 11.0f, COLOR_TEXT_MUTED});
 }
+
+std::string_view park_toggle_label(const ForeignItem& item) { return item.parked ? "ENABLE" : "PARK (.kdx-off)"; }
 
 void draw_park_toggle_button(const ForeignItem& item, bool controls_enabled, ForeignPackClicks& clicks, float right,
                              float centre_y) {
-  const std::string_view label = item.parked ? "ENABLE" : "PARK (.kdx-off)";
+  const std::string_view label = park_toggle_label(item);
   const ButtonStyle style = with_min_height(controls_enabled ? BUTTON_SMALL : BUTTON_SMALL_DISABLED, 28.0f);
   const ImVec2 size = styled_button_size(label, style);
   ImGui::SetCursorScreenPos(ImFloor(ImVec2(right - size.x, centre_y - size.y * 0.5f)));
@@ -86,14 +90,19 @@ void draw_other_stages_header(std::span<const ForeignItem> items) {
 
 void draw_foreign_card(const ForeignItem& item, bool controls_enabled, ForeignPackClicks& clicks) {
   claim_full_width();
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float right = ImGui::GetCurrentWindow()->WorkRect.Max.x;
+  const float right = window->WorkRect.Max.x;
   ImGui::PushID(item.stem.data(), item.stem.data() + item.stem.size());
+  // The details keep clear of the toggle button at the right edge.
+  window->WorkRect.Max.x -=
+      styled_button_size(park_toggle_label(item), BUTTON_SMALL).x + ImGui::GetStyle().ItemSpacing.x;
   ImGui::BeginGroup();
   draw_foreign_state_badges(item);
   add_space(4.0f);
   draw_foreign_row_caption(item, controls_enabled, clicks);
   ImGui::EndGroup();
+  window->WorkRect.Max.x = right;
   const float height = ImGui::GetItemRectMax().y - origin.y;
   draw_park_toggle_button(item, controls_enabled, clicks, right, origin.y + height * 0.5f);
   ImGui::PopID();

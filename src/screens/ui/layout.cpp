@@ -18,33 +18,59 @@ void add_horizontal_space(float points) {
   ImGui::SameLine(0.0f, 0.0f);
 }
 
-WrapRow::WrapRow(float item_gap, float line_gap)
-    : start_x_(ImGui::GetCursorScreenPos().x),
+WrapRow::WrapRow(float item_gap, float line_gap, float line_height)
+    : start_(ImGui::GetCursorScreenPos()),
       max_x_(ImGui::GetCurrentWindow()->WorkRect.Max.x),
       item_gap_(item_gap),
-      line_gap_(line_gap) {}
+      line_gap_(line_gap),
+      min_line_height_(line_height),
+      line_top_(start_.y),
+      line_height_(line_height) {}
 
-void WrapRow::place(float width) {
-  if (first_) {
-    first_ = false;
-    return;
-  }
-  ImGui::SameLine(0.0f, item_gap_);
-  if (ImGui::GetCursorScreenPos().x + width <= max_x_) return;
-  ImGui::NewLine();
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  window->DC.CursorPos.x = start_x_;
-  window->DC.CursorPos.y += line_gap_ - ImGui::GetStyle().ItemSpacing.y;
+void WrapRow::start_new_line() {
+  line_top_ = IM_FLOOR(line_top_ + line_height_) + line_gap_;
+  line_height_ = min_line_height_;
+  line_empty_ = true;
+  line_full_ = false;
+}
+
+void WrapRow::place(ImVec2 size, std::optional<float> space) {
+  const float gap = space ? *space + ImGui::GetStyle().ItemSpacing.x : item_gap_;
+  // The previous item ends where ImGui laid it out, which may be a little past its measured width.
+  const float after_previous = ImGui::GetCurrentWindow()->DC.CursorPosPrevLine.x + gap;
+  if (!line_empty_ && (line_full_ || after_previous + size.x > max_x_)) start_new_line();
+  const float x = line_empty_ ? start_.x : after_previous;
+  line_height_ = std::max(line_height_, size.y);
+  ImGui::SetCursorScreenPos(ImVec2(x, line_top_ + IM_FLOOR(std::max(0.0f, line_height_ - size.y) * 0.5f)));
+  line_full_ = size.x >= line_width();
+  line_empty_ = false;
+}
+
+void WrapRow::finish() {
+  ImGui::SetCursorScreenPos(start_);
+  ImGui::Dummy(ImVec2(0.0f, line_top_ + line_height_ - start_.y));
 }
 
 void wrapped_badge(WrapRow& row, std::string_view text, const BadgeColors& colors) {
-  row.place(measure_text(text, {FontFamily::AzeretBold, 10.5f}).x + 18.0f);
-  draw_badge_pill(text, colors);
+  const std::string shown = shorten_badge_text(text, row.line_width());
+  row.place(badge_pill_size(shown));
+  draw_badge_pill(shown, colors);
 }
 
-void wrapped_label(WrapRow& row, std::string_view text, const TextStyle& style) {
-  row.place(measure_text(text, style).x);
-  draw_label(text, style);
+void wrapped_verification_badge(WrapRow& row, const SignatureStatus& status) {
+  row.place(badge_pill_size(verification_badge_text(status)));
+  draw_verification_badge(status);
+}
+
+void wrapped_label(WrapRow& row, std::string_view text, const TextStyle& style, std::optional<float> space) {
+  const float line = row.line_width();
+  const ImVec2 size = measure_text(text, style);
+  if (size.x <= line) {
+    row.place(size, space);
+    return draw_label(text, style);
+  }
+  row.place(ImVec2(line, measure_text_keeping_sizes(text, style, line).y), space);
+  draw_label_keeping_sizes(text, style, line);
 }
 
 WidgetResponse draw_text_link(std::string_view id, std::string_view text, const TextStyle& style) {

@@ -144,7 +144,7 @@ void draw_contact_sheet_modal(ImVec2 screen, const ContactSheetView& view, const
                               bool& close) {
   const ImVec2 limits = contact_sheet_limits(screen);
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + limits.x);
-  draw_contact_sheet_header(view.title, close);
+  draw_contact_sheet_header(view.title, limits.x, close);
   add_space(4.0f);
   draw_label(view.caption + "  \xE2\x80\xA2  Embedded meta/contact_sheet_menu_art.jpg (SHA-256 verified)",
              SHEET_CAPTION_STYLE, limits.x);
@@ -160,14 +160,23 @@ void draw_contact_sheet_modal(ImVec2 screen, const ContactSheetView& view, const
   ImGui::PopTextWrapPos();
 }
 
-void draw_contact_sheet_header(const std::string& title, bool& close) {
+void draw_contact_sheet_header(const std::string& title, float max_width, bool& close) {
   const ButtonStyle close_style = with_min_height(BUTTON_SMALL, 28.0f);
-  Row row(28.0f);
-  row.next_left(badge_pill_size("ART APPROVED"));
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const ImVec2 badge = badge_pill_size("ART APPROVED");
+  const ImVec2 close_size = styled_button_size("CLOSE", close_style);
+  // The title wraps in the room between the badge and CLOSE, so the header stays within the cap.
+  const float title_width = std::max(max_width - badge.x - (6.0f + spacing) - spacing - close_size.x, 1.0f);
+  const ImVec2 title_size = measure_text(title, SHEET_TITLE_STYLE, title_width);
+  const float header_width = badge.x + 6.0f + spacing + title_size.x + spacing + close_size.x;
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->DC.CursorMaxPos.x = std::max(window->DC.CursorMaxPos.x, window->DC.CursorPos.x + header_width);
+  Row row(std::max(28.0f, title_size.y));
+  row.next_left(badge);
   draw_badge_pill("ART APPROVED", badge_tone_colors(BadgeTone::Ok));
-  row.next_left(measure_text(title, SHEET_TITLE_STYLE), 6.0f);
-  draw_label(title, SHEET_TITLE_STYLE);
-  row.next_right(styled_button_size("CLOSE", close_style));
+  row.next_left(title_size, 6.0f);
+  draw_label(title, SHEET_TITLE_STYLE, title_width);
+  row.next_right(close_size);
   if (draw_styled_button("CLOSE", close_style).clicked) close = true;
   row.finish();
 }

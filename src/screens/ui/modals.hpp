@@ -29,7 +29,8 @@ void draw_about_footer(ManagerApp& app);
 bool draw_contact_sheet_viewer(const ContactSheetView& view, const std::optional<TextureHandle>& texture);
 void draw_contact_sheet_modal(ImVec2 screen, const ContactSheetView& view, const std::optional<TextureHandle>& texture,
                               bool& close);
-void draw_contact_sheet_header(const std::string& title, bool& close);
+// The header row: badge, title (wrapping so the row is at most `max_width` wide) and CLOSE.
+void draw_contact_sheet_header(const std::string& title, float max_width, bool& close);
 void draw_contact_sheet_image(const std::optional<TextureHandle>& texture, ImVec2 limits);
 
 }  // namespace kdx

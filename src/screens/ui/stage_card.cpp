@@ -29,8 +29,9 @@ std::string_view without_https(std::string_view url) {
 void draw_update_link(WrapRow& wrap, const StageRow& row, Opener* opener) {
   const std::string text = fmt::format("UPDATE: {} >", *row.update_text);
   const std::string url = row.update_page_url ? *row.update_page_url : stages_page_url() + "#" + row.stage_id;
-  wrap.place(measure_text(text, {FontFamily::AzeretBold, 10.5f}).x + 18.0f);
-  BadgeLayout layout = layout_badge_text(text, COLOR_ACCENT, Sense::Hover);
+  const std::string shown = shorten_badge_text(text, wrap.line_width());
+  wrap.place(badge_pill_size(shown));
+  BadgeLayout layout = layout_badge_text(shown, COLOR_ACCENT, Sense::Hover);
   WidgetResponse& response = layout.response;
   response.id = widget_id("##update_link");
   bool held = false;
@@ -59,14 +60,14 @@ void draw_stage_card_header(const StageRow& row, const BadgeColors& surface, Ope
     wrapped_badge(wrap, "LEGACY", badge_tone_colors(BadgeTone::Warn));
   } else {
     wrapped_badge(wrap, stage_version_text(row), badge_tone_colors(BadgeTone::Accent));
-    wrap.place(measure_text("UNVERIFIED · EXTERNAL SOURCE", {FontFamily::AzeretBold, 10.5f}).x + 18.0f);
-    draw_verification_badge(row.signature_status);
+    wrapped_verification_badge(wrap, row.signature_status);
     if (row.is_draft)
       wrapped_badge(wrap, "DRAFT · DEV TEST", badge_tone_colors(BadgeTone::Warn));
     else if (signature_status_is_verified(row.signature_status) && row.art_approved_by)
       wrapped_badge(wrap, "ART APPROVED", badge_tone_colors(BadgeTone::Ok));
     if (row.update_text) draw_update_link(wrap, row, opener);
   }
+  wrap.finish();
   ImGui::PopStyleVar();
 }
 
@@ -77,27 +78,30 @@ void draw_stage_card_details(const StageRow& row, Opener* opener) {
   wrapped_label(wrap, fmt::format("By {}", row.maker_name), body);
   if (row.maker_url) {
     wrapped_label(wrap, "•", {FontFamily::Proportional, 12.5f, COLOR_TEXT_MUTED});
-    const std::string_view shown = without_https(*row.maker_url);
     const TextStyle link{FontFamily::Monospace, 11.5f, COLOR_ACCENT};
-    wrap.place(measure_text(shown, link).x);
+    const std::string shown = shorten_with_ellipsis(without_https(*row.maker_url), link, wrap.line_width());
+    wrap.place(measure_text(shown, link));
     if (draw_text_link("##maker_link", shown, link).clicked && opener) open_url(*row.maker_url, *opener);
   }
   wrapped_label(wrap,
                 fmt::format("•  {}  •  {}  •  {}", row.build_number, row.short_build_id,
                             format_byte_size(row.installed_bytes)),
                 muted_mono);
+  wrap.finish();
 }
 
 void draw_approval_row(const StageRow& row, bool render_only, CardRequests& requests) {
   const TextStyle mono{FontFamily::Monospace, 11.0f, badge_tone_colors(BadgeTone::Ok).text};
   WrapRow wrap;
   wrapped_label(wrap, approval_text(*row.art_approved_by, row.art_approved_date), mono);
-  if (!row.contact_sheet_jpeg) return;
-  wrapped_label(wrap, "•", {FontFamily::Monospace, 11.0f, COLOR_TEXT_MUTED});
-  const TextStyle link{FontFamily::AzeretBold, 10.5f, COLOR_ACCENT};
-  wrap.place(measure_text("VIEW CONTACT SHEET", link).x);
-  if (draw_text_link("VIEW CONTACT SHEET", "VIEW CONTACT SHEET", link).clicked && !render_only)
-    requests.contact_sheet = stage_contact_sheet_view(row);
+  if (row.contact_sheet_jpeg) {
+    wrapped_label(wrap, "•", {FontFamily::Monospace, 11.0f, COLOR_TEXT_MUTED});
+    const TextStyle link{FontFamily::AzeretBold, 10.5f, COLOR_ACCENT};
+    wrap.place(measure_text("VIEW CONTACT SHEET", link));
+    if (draw_text_link("VIEW CONTACT SHEET", "VIEW CONTACT SHEET", link).clicked && !render_only)
+      requests.contact_sheet = stage_contact_sheet_view(row);
+  }
+  wrap.finish();
 }
 
 void draw_stage_card(const StageRow& row, const BadgeColors& surface, const ManagerApp& app, float width,
