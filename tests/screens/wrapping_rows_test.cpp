@@ -15,6 +15,7 @@
 #include "screens/ui/foreign_packs.hpp"
 #include "screens/ui/stage_card.hpp"
 #include "screens/ui/text.hpp"
+#include "support/system_texts.hpp"
 
 namespace kdx {
 namespace {
@@ -107,8 +108,8 @@ TEST(WrappingRows, FileNamesFollowTheirBadgesAfterTheStatedSpace) {
   test::ScreenApp screen(context);
   const Screen::LegacyConflict conflict{{"zz_tellune_registry_P.pak"}, "/mods", std::nullopt, std::nullopt};
   context.run_window_pass([&] { draw_legacy_conflict(conflict, screen.app); });
-  expect_beside(rect_of(sink, "BACKUP"), rect_of(sink, "~mods\\zz_tellune_registry_P.pak"), STATED_SIX,
-                "legacy file");
+  const std::string file = test::system_text("~mods\\zz_tellune_registry_P.pak", "~mods/zz_tellune_registry_P.pak");
+  expect_beside(rect_of(sink, "BACKUP"), rect_of(sink, file), STATED_SIX, "legacy file");
 }
 
 TEST(WrappingRows, TheStageCardVerdictWrapsOnItsOwnWidth) {
