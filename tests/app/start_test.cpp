@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/silent_server.hpp"
 #endif
 
 #include <chrono>
@@ -115,35 +114,8 @@ TEST_F(Start, ASettingsFileThatCannotBeUsedIsNamedOnTheStageList) {
 }
 
 #ifndef _WIN32  // a POSIX socket server and a forked child that kills itself
-// A server that takes connections and never answers: a download from it waits until its time-out.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      std::abort();
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { close(); }
-  // Closing resets the waiting connections, so a download ends at once.
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-};
-
 TEST_F(Start, CreateReturnsAtOnceWhileTheCatalogHostDoesNotAnswer) {
-  SilentServer server;
+  test::SilentServer server;
   AppServices silent = app.services;
   silent.trust_source.https.port = server.port();
   silent.trust_source.https.connect_timeout = std::chrono::seconds(60);
