@@ -38,7 +38,7 @@ AppFixture::AppFixture() {
   app.launch_job = threads_.launcher();
 }
 
-AppFixture::~AppFixture() { threads_.join_all(); }
+AppFixture::~AppFixture() { join_threads(); }
 
 DialogOutcome AppFixture::answer(std::string_view title) {
   dialog_titles.emplace_back(title);

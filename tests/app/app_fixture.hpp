@@ -98,6 +98,9 @@ class AppFixture {
   static void confirm_preview(ManagerApp& job_app);
   // Runs frames of `job_app` until its job has ended; fails the test after a minute.
   void finish_job(ManagerApp& job_app, FrameDrawer& drawer);
+  // Waits for every thread the application objects have started so far. A test forks only after
+  // this: the child has the forking thread alone, and a lock another thread held stays locked there.
+  void join_threads() { threads_.join_all(); }
 
   const InstallManager& manager() const { return game_.manager(); }
   const std::filesystem::path& mods() const { return game_.mods(); }

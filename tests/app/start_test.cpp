@@ -169,6 +169,7 @@ TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
   const std::vector<std::filesystem::path> roots = {mods(), manager().cards_dir()};
   const auto before = test::snapshot_trees(roots, test::is_journal_temporary);
 
+  join_threads();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
