@@ -124,7 +124,9 @@ TEST_F(Start, CreateReturnsAtOnceWhileTheCatalogHostDoesNotAnswer) {
   auto started = ManagerApp::create(std::vector<std::string>{"kestrelon"}, std::move(silent), options());
   const auto took = std::chrono::steady_clock::now() - before;
   ASSERT_TRUE(started);
-  EXPECT_LT(took, std::chrono::seconds(1));
+  // The download waits a minute; a start that waited for it would take that long, while a busy
+  // machine under the sanitizers can take more than a second for the start itself.
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_TRUE(std::holds_alternative<Screen::Stages>(started->state.screen));
 
   started->update({}, drawer_);
