@@ -35,7 +35,10 @@ AppFixture::AppFixture() {
   services.trust_source.host = "maker.example";
   services.trust_source.https.connect_address = "127.0.0.1";
   services.trust_source.https.port = 1;  // nothing listens there
+  app.launch_job = threads_.launcher();
 }
+
+AppFixture::~AppFixture() { join_threads(); }
 
 DialogOutcome AppFixture::answer(std::string_view title) {
   dialog_titles.emplace_back(title);
@@ -80,6 +83,7 @@ StartOptions AppFixture::options() {
   start.self_check = {};
   start.repaint_waker = [wakes = wakes] { ++*wakes; };
   start.program_folder.clear();
+  start.launch_job = threads_.launcher();
   return start;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/state/manager_app.hpp"
+#include "joined_threads.hpp"
 #include "support/game_fixture.hpp"
 #include "support/pack_builder.hpp"
 #include "support/temp_dir.hpp"
@@ -71,10 +72,12 @@ class RecordingDrawer final : public FrameDrawer {
 // the running check (on Windows the game's container held open instead), fixed free space, the
 // stand-in container builder, dialogs that give the answers queued in `answers`, a counting opener
 // and texture uploader, and a catalog host that refuses every connection. Nothing of the user's own
-// desktop, Steam, data folder or network is touched.
+// desktop, Steam, data folder or network is touched. Every thread its application objects start
+// is joined before the fixture's folders go.
 class AppFixture {
  public:
   AppFixture();
+  ~AppFixture();
 
   // Writes a valid unsigned pack of stage `stage_id` (rally "r"), bent by `edit`, and returns its path.
   std::filesystem::path pack(const std::string& stage_id, const std::function<void(TestPack&)>& edit = {});
@@ -84,7 +87,8 @@ class AppFixture {
   void start_game();
   void stop_game();
 
-  // A start with the services of `app`: a passing self-check, a waker that counts, no program folder.
+  // A start with the services of `app`: a passing self-check, a waker that counts, no program folder,
+  // threads that the fixture joins.
   StartOptions options();
   // ManagerApp::create with those services and options; the test stops when it fails.
   ManagerApp create(const std::vector<std::string>& command_line = {"kestrelon"});
@@ -94,6 +98,9 @@ class AppFixture {
   static void confirm_preview(ManagerApp& job_app);
   // Runs frames of `job_app` until its job has ended; fails the test after a minute.
   void finish_job(ManagerApp& job_app, FrameDrawer& drawer);
+  // Waits for every thread the application objects have started so far. A test forks only after
+  // this: the child has the forking thread alone, and a lock another thread held stays locked there.
+  void join_threads() { threads_.join_all(); }
 
   const InstallManager& manager() const { return game_.manager(); }
   const std::filesystem::path& mods() const { return game_.mods(); }
@@ -111,6 +118,7 @@ class AppFixture {
  private:
   DialogOutcome answer(std::string_view title);
 
+  JoinedThreads threads_;
   FakeGame game_{false};
 #ifdef _WIN32
   std::unique_ptr<ChildProcess> running_game_;  // the game's stand-in

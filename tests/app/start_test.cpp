@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/silent_server.hpp"
 #endif
 
 #include <chrono>
@@ -159,35 +158,8 @@ TEST_F(Start, AnUnusableSettingsFileThatCannotBeMovedAsideIsNeverSavedOver) {
 }
 
 #ifndef _WIN32  // a POSIX socket server and a forked child that kills itself
-// A server that takes connections and never answers: a download from it waits until its time-out.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      std::abort();
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentServer() { close(); }
-  // Closing resets the waiting connections, so a download ends at once.
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-};
-
 TEST_F(Start, CreateReturnsAtOnceWhileTheCatalogHostDoesNotAnswer) {
-  SilentServer server;
+  test::SilentServer server;
   AppServices silent = app.services;
   silent.trust_source.https.port = server.port();
   silent.trust_source.https.connect_timeout = std::chrono::seconds(60);
@@ -196,7 +168,9 @@ TEST_F(Start, CreateReturnsAtOnceWhileTheCatalogHostDoesNotAnswer) {
   auto started = ManagerApp::create(std::vector<std::string>{"kestrelon"}, std::move(silent), options());
   const auto took = std::chrono::steady_clock::now() - before;
   ASSERT_TRUE(started);
-  EXPECT_LT(took, std::chrono::seconds(1));
+  // The download waits a minute; a start that waited for it would take that long, while a busy
+  // machine under the sanitizers can take more than a second for the start itself.
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_TRUE(std::holds_alternative<Screen::Stages>(started->state.screen));
 
   started->update({}, drawer_);
@@ -241,6 +215,7 @@ TEST_F(Start, AnInstallKilledMidwayIsRecoveredByTheNextStart) {
   const std::vector<std::filesystem::path> roots = {mods(), manager().cards_dir()};
   const auto before = test::snapshot_trees(roots, test::is_journal_temporary);
 
+  join_threads();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -1,10 +1,11 @@
 #pragma once
-// Starting the threads of background work: one per job and the catalog fetch, each detached and
-// never joined.
+// Starting the threads of background work: one per job and the catalog fetch. The program detaches
+// them and never joins them; a launcher that keeps them can join them instead.
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <tl/expected.hpp>
@@ -15,8 +16,11 @@ namespace kdx {
 // start one, and `work` has been destroyed unrun (so a channel's sending end inside it closes).
 using JobLauncher = std::function<tl::expected<void, std::string>(std::function<void()> work)>;
 
-// The real launcher: a detached thread that catches everything `work` throws, so a failing worker
-// ends its thread (dropping what it owns) instead of the process.
+// A thread running `work` that catches everything `work` throws, so a failing worker ends its
+// thread (dropping what it owns) instead of the process.
+tl::expected<std::thread, std::string> start_thread(std::function<void()> work);
+
+// The program's launcher: such a thread, detached.
 tl::expected<void, std::string> start_detached_thread(std::function<void()> work);
 
 // Wraps a callable that can only be moved (one that owns a channel's sending end) so that a

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "../joined_threads.hpp"
 #include "app/jobs/job_launcher.hpp"
 #include "app/jobs/job_outcomes.hpp"
 #include "app/jobs/working_texts.hpp"
@@ -308,7 +309,8 @@ TEST_F(Workers, AWorkerThatThrowsStillClosesItsChannel) {
   const WorkingProgress start = install_start_progress("Test Stage");
   InstallJobInput input{std::move(channel.sender), g_.manager, services_, start.title, start.steps, pack("s"),
                         {}, "Test Stage", "Test Rally", false};
-  ASSERT_TRUE(start_detached_thread(shareable_work([input = std::move(input)]() mutable { install_job(std::move(input)); })));
+  test::JoinedThreads threads;
+  ASSERT_TRUE(threads.launcher()(shareable_work([input = std::move(input)]() mutable { install_job(std::move(input)); })));
   std::vector<JobMessage> seen;
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
