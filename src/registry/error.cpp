@@ -2,9 +2,15 @@
 
 #include <fmt/format.h>
 
+#include "base/file.hpp"
+
 namespace kdx {
 
-std::string os_error_text(const std::error_code& ec) { return fmt::format("{} (os error {})", ec.message(), ec.value()); }
+std::string os_error_text(const std::error_code& ec) {
+  // The refusal of a file that is not a regular one is the program's own, with no system code.
+  if (ec == not_regular_file_error()) return ec.message();
+  return fmt::format("{} (os error {})", ec.message(), ec.value());
+}
 
 RegistryError RegistryError::io(const std::error_code& ec) { return {Kind::Io, os_error_text(ec), {}}; }
 

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/manager/install_manager.hpp"
 #include "support/files.hpp"
 #include "support/game_folders.hpp"
+#include "support/links.hpp"
 #include "support/pack_builder.hpp"
 
 namespace kdx {
@@ -182,6 +187,28 @@ TEST(LoadInstalledRecords, OneBadEntryFailsTheWholeLoad) {
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().kind, CoreError::Kind::Io);
   }
+}
+
+TEST(LoadInstalledRecords, ARecordThatIsNoRegularFileIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and device files of Linux";
+#else
+  // /dev/zero never ends, and a FIFO would hold the load until a writer comes (it comes last, so
+  // that a failure stops the test before it can wait).
+  test::GameFolders g;
+  store(g.manager.cards_dir() / "alpha.json", record_of("alpha"));
+  const auto record = g.manager.cards_dir() / "other.json";
+  if (test::make_symlink("/dev/zero", record)) {
+    auto from_device = g.manager.load_installed_records();
+    ASSERT_FALSE(from_device);
+    ASSERT_EQ(from_device.error().message(), "I/O error: not a regular file");
+    std::filesystem::remove(record);
+  }
+  ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+  auto from_fifo = g.manager.load_installed_records();
+  ASSERT_FALSE(from_fifo);
+  EXPECT_EQ(from_fifo.error().message(), "I/O error: not a regular file");
+#endif
 }
 
 }  // namespace
