@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/file.hpp"
+#include "base/text.hpp"
 
 namespace kdx {
 
@@ -22,8 +23,9 @@ std::string RegistryError::message() const {
       return fmt::format("unsupported game version or unrecognized stock DataTable layout: {}", detail);
     case Kind::Decompression: return fmt::format("decompression error: {}", detail);
     case Kind::InvalidMenuCard: return fmt::format("invalid menu_card.json: {}", detail);
-    case Kind::TemplateRowNotFound: return fmt::format("template row '{}' not found in stock table '{}'", detail, table);
-    case Kind::DuplicateRow: return fmt::format("duplicate row '{}' in table '{}'", detail, table);
+    case Kind::TemplateRowNotFound:
+      return fmt::format("template row '{}' not found in stock table '{}'", cut_for_message(detail), table);
+    case Kind::DuplicateRow: return fmt::format("duplicate row '{}' in table '{}'", cut_for_message(detail), table);
   }
   return detail;
 }

@@ -116,8 +116,9 @@ std::uint64_t merge_foreign_rows(const ZenPackage& foreign, DataTableExport& dat
     auto remapped = check_row_names(name, row.fields, foreign);
     if (remapped) remapped = remap_fields(row.fields, foreign, table);
     if (!remapped) {
-      report.warnings.push_back(fmt::format("Skipped row '{}' in {} from '{}': NameMap remap error ({})", name,
-                                            table.spec->name, pack, remapped.error().message()));
+      report.warnings.push_back(fmt::format("Skipped row '{}' in {} from '{}': NameMap remap error ({})",
+                                            cut_for_message(name), table.spec->name, pack,
+                                            remapped.error().message()));
       continue;
     }
     if (table.add_row(name, std::move(row.fields))) ++added;

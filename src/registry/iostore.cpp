@@ -174,7 +174,8 @@ std::vector<std::string> read_method_names(std::span<const std::uint8_t> table, 
 RegistryResult<void> check_oodle_method(const CompressionBlock& block, std::span<const std::string> methods) {
   const std::string name = block.method - 1u < methods.size() ? methods[block.method - 1u] : "";
   if (!eq_ignore_ascii_case(name, "oodle"))
-    return tl::unexpected(RegistryError::unsupported(fmt::format("unsupported compression method '{}'", name)));
+    return tl::unexpected(
+        RegistryError::unsupported(fmt::format("unsupported compression method '{}'", cut_for_message(name))));
   return {};
 }
 
