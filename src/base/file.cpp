@@ -10,10 +10,6 @@ namespace {
 // Reads a whole regular file into `Buffer` (a byte or character container), at most `max_bytes`.
 template <typename Buffer>
 tl::expected<Buffer, std::error_code> read_limited(const std::filesystem::path& path, std::uint64_t max_bytes) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec) return tl::unexpected(ec);
-  if (!std::filesystem::is_regular_file(status)) return tl::unexpected(std::make_error_code(std::errc::invalid_argument));
   auto file = InputFile::open(path);
   if (!file) return tl::unexpected(file.error());
   Buffer content;
@@ -30,7 +26,18 @@ tl::expected<Buffer, std::error_code> read_limited(const std::filesystem::path& 
   }
 }
 
+class FileKindCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "kdx.file_kind"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
 }  // namespace
+
+std::error_code not_regular_file_error() {
+  static const FileKindCategory category;
+  return {1, category};
+}
 
 InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 InputFile& InputFile::operator=(InputFile&& other) noexcept {

@@ -11,9 +11,15 @@
 
 namespace kdx {
 
-// A file open for reading; closed when dropped.
+// The error of opening anything but a regular file for reading: a FIFO may block its reader for
+// ever, and a device may never end. Its text is "not a regular file".
+std::error_code not_regular_file_error();
+
+// A regular file open for reading; closed when dropped.
 class InputFile {
  public:
+  // Opens only a regular file (a link is followed): a folder fails with is_a_directory, anything
+  // else with not_regular_file_error() before it is read, and a FIFO without waiting for a writer.
   static tl::expected<InputFile, std::error_code> open(const std::filesystem::path& path);
   InputFile(InputFile&& other) noexcept;
   InputFile& operator=(InputFile&& other) noexcept;
@@ -63,7 +69,7 @@ tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& fol
 // Flushes the folder that holds `path`.
 tl::expected<void, std::error_code> sync_parent_folder(const std::filesystem::path& path);
 // Reads a whole regular file of at most `max_bytes` bytes. A larger file fails with file_too_large and
-// anything other than a regular file with invalid_argument (a pipe or device may block or never end).
+// anything other than a regular file as InputFile::open fails.
 tl::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path, std::uint64_t max_bytes);
 tl::expected<std::vector<std::uint8_t>, std::error_code> read_file_bytes_limited(const std::filesystem::path& path,
                                                                                  std::uint64_t max_bytes);

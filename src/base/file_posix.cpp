@@ -31,14 +31,18 @@ void close_fd(int& fd) {
 }
 
 tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::path& path) {
-  auto fd = open_fd(path, O_RDONLY);
+  // Without O_NONBLOCK the open of a FIFO waits for a writer; what was opened is then checked
+  // before anything is read, and a regular file is read blocking as usual.
+  auto fd = open_fd(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!fd) return tl::unexpected(fd.error());
+  InputFile file(*fd);
   struct stat st {};
-  if (::fstat(*fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(*fd);
-    return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
-  }
-  return InputFile(*fd);
+  if (::fstat(*fd, &st) != 0) return tl::unexpected(last_error());
+  if (S_ISDIR(st.st_mode)) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(not_regular_file_error());
+  const int flags = ::fcntl(*fd, F_GETFL);
+  if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return tl::unexpected(last_error());
+  return file;
 }
 
 tl::expected<std::size_t, std::error_code> InputFile::read(std::span<std::uint8_t> buffer) {

@@ -71,6 +71,11 @@ tl::expected<InputFile, std::error_code> InputFile::open(const std::filesystem::
     if (is_folder(path)) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
     return tl::unexpected(handle.error());
   }
+  // A device (CON, NUL, COM1 and their kin under any folder) or a pipe is no file to read whole.
+  if (::GetFileType(*handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(*handle);
+    return tl::unexpected(not_regular_file_error());
+  }
   auto fd = descriptor_of(*handle, _O_RDONLY);
   if (!fd) return tl::unexpected(fd.error());
   return InputFile(*fd);

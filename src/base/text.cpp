@@ -285,4 +285,11 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, end);
 }
 
+std::string cut_for_message(std::string_view value) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < value.size() && chars < kQuotedValueMaxChars; ++chars) next_code_point(value, end);
+  if (end == value.size()) return std::string(value);
+  return std::string(value.substr(0, end)) + "\u2026 (cut, " + std::to_string(value.size()) + " bytes in all)";
+}
+
 }  // namespace kdx

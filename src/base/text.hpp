@@ -73,4 +73,12 @@ bool digest_eq_ignore_ascii_case(std::string_view a, std::string_view b);
 // The longest prefix of `text` of at most `max_bytes` bytes that does not cut a UTF-8 character.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
+// The most characters of an outside value that an error text repeats.
+inline constexpr std::size_t kQuotedValueMaxChars = 300;
+
+// An outside value as an error text repeats it: whole up to kQuotedValueMaxChars characters (code
+// points, a broken sequence counted as one); a longer one is cut there and marked, as in
+// "abc… (cut, 300000 bytes in all)".
+std::string cut_for_message(std::string_view value);
+
 }  // namespace kdx

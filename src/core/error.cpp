@@ -2,33 +2,41 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
+
 namespace kdx {
 
 std::string CoreError::message() const {
+  // The values that come from outside (names, paths, URLs, labels) are repeated only in part when
+  // long; the detail texts quote their own values so.
+  const std::string value = cut_for_message(text);
   switch (kind) {
     case Kind::Io: return fmt::format("I/O error: {}", text);
     case Kind::Zip: return fmt::format("ZIP archive error: {}", text);
     case Kind::Json: return fmt::format("JSON error: {}", text);
     case Kind::Registry: return fmt::format("registry error: {}", registry ? registry->message() : std::string());
     case Kind::InvalidBuildNumber:
-      return fmt::format("invalid build number '{}': expected format b<N>-YYYYMMDD-HHMM", text);
+      return fmt::format("invalid build number '{}': expected format b<N>-YYYYMMDD-HHMM", value);
     case Kind::InvalidManifest: return fmt::format("invalid manifest: {}", text);
-    case Kind::UnsafePath: return fmt::format("unsafe or disallowed archive path '{}': {}", text, text2);
-    case Kind::DisallowedExtension: return fmt::format("disallowed file extension in '{}'", text);
+    case Kind::UnsafePath: return fmt::format("unsafe or disallowed archive path '{}': {}", value, text2);
+    case Kind::DisallowedExtension: return fmt::format("disallowed file extension in '{}'", value);
     case Kind::DisallowedCompression:
-      return fmt::format("disallowed compression method in '{}': only STORE (uncompressed) is allowed", text);
-    case Kind::SizeLimit: return fmt::format("size limit exceeded for '{}': {} bytes (max {} bytes)", text, number, number2);
+      return fmt::format("disallowed compression method in '{}': only STORE (uncompressed) is allowed", value);
+    case Kind::SizeLimit:
+      return fmt::format("size limit exceeded for '{}': {} bytes (max {} bytes)", value, number, number2);
     case Kind::TooManyMedia: return fmt::format("too many media images: found {} (max {})", number, number2);
-    case Kind::IntegrityMismatch: return fmt::format("integrity check failed for '{}': expected {}, got {}", text, text2, text3);
-    case Kind::SizeMismatch: return fmt::format("size mismatch for '{}': expected {} bytes, got {} bytes", text, number, number2);
+    case Kind::IntegrityMismatch:
+      return fmt::format("integrity check failed for '{}': expected {}, got {}", value, text2, text3);
+    case Kind::SizeMismatch:
+      return fmt::format("size mismatch for '{}': expected {} bytes, got {} bytes", value, number, number2);
     case Kind::ArchiveEntryMismatch: return fmt::format("archive entry mismatch: {}", text);
-    case Kind::InvalidMakerUrl: return fmt::format("invalid maker URL '{}': {}", text, text2);
-    case Kind::GameRunning: return fmt::format("game is currently running ({}); refusing to modify game files", text);
+    case Kind::InvalidMakerUrl: return fmt::format("invalid maker URL '{}': {}", value, text2);
+    case Kind::GameRunning: return fmt::format("game is currently running ({}); refusing to modify game files", value);
     case Kind::InsufficientDiskSpace:
       return fmt::format("insufficient free disk space: need {} bytes, only {} bytes available", number, number2);
     case Kind::ForeignRegistryConflict: return fmt::format("foreign conflicting registry detected in ~mods: {}", text);
     case Kind::LegacyRegistryConflict: return fmt::format("legacy single-stage VI5 registry detected in ~mods: {}", text);
-    case Kind::StageNotInstalled: return fmt::format("stage '{}' is not installed", text);
+    case Kind::StageNotInstalled: return fmt::format("stage '{}' is not installed", value);
     case Kind::Journal: return fmt::format("journal error: {}", text);
     case Kind::SandboxRejected: return fmt::format("security sandbox rejected pack: {}", text);
     case Kind::SignatureTampered: return fmt::format("SIGNATURE TAMPERED \u2014 INSTALL BLOCKED: {}", text);

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/text.hpp"
+
 namespace kdx {
 
 namespace {
@@ -22,7 +24,8 @@ CoreResult<void> check_identifier(std::string_view name, std::string_view value)
   if (!valid_length(value))
     return tl::unexpected(CoreError::invalid_manifest(fmt::format("{} must be 1..=64 chars", name)));
   if (!valid_bytes(value))
-    return tl::unexpected(CoreError::invalid_manifest(fmt::format("{} '{}' must match [a-z0-9_]+", name, value)));
+    return tl::unexpected(
+        CoreError::invalid_manifest(fmt::format("{} '{}' must match [a-z0-9_]+", name, cut_for_message(value))));
   return {};
 }
 

@@ -34,7 +34,8 @@ struct RegistryError {
 template <typename T>
 using RegistryResult = tl::expected<T, RegistryError>;
 
-// The platform's text of an operating-system error: its description, then " (os error N)".
+// The platform's text of an operating-system error: its description, then " (os error N)"; the
+// refusal of a file that is not a regular one is its description alone.
 std::string os_error_text(const std::error_code& ec);
 
 }  // namespace kdx

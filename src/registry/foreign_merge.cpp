@@ -116,8 +116,9 @@ std::uint64_t merge_foreign_rows(const ZenPackage& foreign, DataTableExport& dat
     auto remapped = check_row_names(name, row.fields, foreign);
     if (remapped) remapped = remap_fields(row.fields, foreign, table);
     if (!remapped) {
-      report.warnings.push_back(fmt::format("Skipped row '{}' in {} from '{}': NameMap remap error ({})", name,
-                                            table.spec->name, pack, remapped.error().message()));
+      report.warnings.push_back(fmt::format("Skipped row '{}' in {} from '{}': NameMap remap error ({})",
+                                            cut_for_message(name), table.spec->name, pack,
+                                            remapped.error().message()));
       continue;
     }
     if (table.add_row(name, std::move(row.fields))) ++added;
@@ -137,7 +138,9 @@ std::string foreign_pack_display_name(const std::filesystem::path& utoc_path) {
 void merge_foreign_pack(const std::filesystem::path& utoc_path, const StockRowNames& stock_names, MenuTables& tables,
                         ForeignMergeReport& report) {
   const std::string pack = foreign_pack_display_name(utoc_path);
-  auto container = catching_allocation_failure([&] { return IoStoreContainer::open(utoc_path); }, RegistryError::io);
+  // Held to the bound of a stage pack's `.utoc`: a foreign container is outside data like a pack.
+  auto container =
+      catching_allocation_failure([&] { return IoStoreContainer::open(utoc_path, kMaxUtocBytes); }, RegistryError::io);
   if (!container) {
     report.warnings.push_back(
         fmt::format("Skipped foreign pack '{}': unable to open IoStore container ({})", pack, container.error().message()));

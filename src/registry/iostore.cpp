@@ -120,15 +120,15 @@ std::optional<UtocLayout> utoc_layout(const UtocHeader& h) {
 
 namespace {
 
-RegistryResult<Bytes> read_whole_file(const std::filesystem::path& path) {
-  auto file = KDX_TRY(InputFile::open(path).map_error(RegistryError::io));
-  std::uint64_t size = KDX_TRY(file.size().map_error(RegistryError::io));
-  Bytes bytes(size);
+RegistryResult<Bytes> read_file_start(InputFile& file, std::uint64_t count) {
+  Bytes bytes(static_cast<std::size_t>(count));
   KDX_TRY(file.read_exact_at(0, bytes).map_error(RegistryError::io));
   return bytes;
 }
 
-RegistryResult<UtocHeader> checked_header(Cursor& c) {
+// The header at the start of `head`, checked against a `.utoc` of `utoc_size` bytes.
+RegistryResult<UtocHeader> checked_header(std::span<const std::uint8_t> head, std::uint64_t utoc_size) {
+  Cursor c(head);
   if (c.size() < kUtocHeaderSize) return tl::unexpected(RegistryError::unsupported("utoc shorter than 144-byte header"));
   UtocHeader h = KDX_TRY(or_layout(read_utoc_header(c), "utoc shorter than 144-byte header"));
   if (h.magic != kUtocMagic) return tl::unexpected(RegistryError::unsupported("invalid utoc magic"));
@@ -141,7 +141,7 @@ RegistryResult<UtocHeader> checked_header(Cursor& c) {
                     h.block_entry_size, h.compression_block_size)));
   auto names_end = method_names_end(h);
   if (!names_end) return tl::unexpected(RegistryError::unsupported("utoc offset overflow"));
-  if (*names_end > c.size()) return tl::unexpected(RegistryError::unsupported("truncated utoc body"));
+  if (*names_end > utoc_size) return tl::unexpected(RegistryError::unsupported("truncated utoc body"));
   return h;
 }
 
@@ -174,7 +174,8 @@ std::vector<std::string> read_method_names(std::span<const std::uint8_t> table, 
 RegistryResult<void> check_oodle_method(const CompressionBlock& block, std::span<const std::string> methods) {
   const std::string name = block.method - 1u < methods.size() ? methods[block.method - 1u] : "";
   if (!eq_ignore_ascii_case(name, "oodle"))
-    return tl::unexpected(RegistryError::unsupported(fmt::format("unsupported compression method '{}'", name)));
+    return tl::unexpected(
+        RegistryError::unsupported(fmt::format("unsupported compression method '{}'", cut_for_message(name))));
   return {};
 }
 
@@ -189,15 +190,22 @@ void ChunkAssembler::add(std::span<const std::uint8_t> block) {
   out_.insert(out_.end(), kept.begin(), kept.end());
 }
 
-RegistryResult<IoStoreContainer> IoStoreContainer::open(const std::filesystem::path& utoc_path) {
-  Bytes utoc = KDX_TRY(read_whole_file(utoc_path));
-  return decode(utoc, utoc_path);
+RegistryResult<IoStoreContainer> IoStoreContainer::open(const std::filesystem::path& utoc_path,
+                                                        std::uint64_t max_table_bytes) {
+  auto file = KDX_TRY(InputFile::open(utoc_path).map_error(RegistryError::io));
+  const std::uint64_t size = KDX_TRY(file.size().map_error(RegistryError::io));
+  const Bytes head = KDX_TRY(read_file_start(file, std::min<std::uint64_t>(size, kUtocHeaderSize)));
+  const UtocHeader h = KDX_TRY(checked_header(head, size));
+  // The header held, so the tables end inside the file.
+  const std::uint64_t tables = *method_names_end(h);
+  if (tables > max_table_bytes)
+    return tl::unexpected(RegistryError::unsupported(fmt::format("utoc tables exceed {} bytes", max_table_bytes)));
+  return decode(KDX_TRY(read_file_start(file, tables)), utoc_path);
 }
 
 RegistryResult<IoStoreContainer> IoStoreContainer::decode(std::span<const std::uint8_t> utoc,
                                                           const std::filesystem::path& utoc_path) {
-  Cursor c(utoc);
-  UtocHeader h = KDX_TRY(checked_header(c));
+  UtocHeader h = KDX_TRY(checked_header(utoc, utoc.size()));
   const std::uint64_t n = h.entry_count;
 
   IoStoreContainer container;

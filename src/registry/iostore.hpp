@@ -29,6 +29,9 @@ inline constexpr std::uint32_t kContainerHeaderSignature = 0x496F436E;
 // A partition size that means one `.ucas` (as is 0).
 inline constexpr std::uint64_t kSinglePartition = 0xFFFFFFFFFFFFFFFFULL;
 
+// The most bytes of a `.utoc` held in memory: a stage pack's whole file, a foreign pack's tables.
+inline constexpr std::uint64_t kMaxUtocBytes = 67108864;
+
 enum class ChunkType : std::uint8_t { ExportBundleData = 1, ContainerHeader = 6 };
 
 // A chunk's 12-byte id: the 64-bit id (little-endian), the chunk index (0 for every chunk named
@@ -149,7 +152,11 @@ struct IoStoreContainer {
   std::uint64_t partition_size = 0;
   std::map<ChunkId, OffsetAndLength> chunks;
 
-  static RegistryResult<IoStoreContainer> open(const std::filesystem::path& utoc_path);
+  // Reads the header first and, once it holds, only the tables up to the method names (never the
+  // directory index or the metas after them). Tables larger than `max_table_bytes` are refused
+  // unread: a foreign pack's `.utoc` is held to kMaxUtocBytes; the game's own are bounded by their size.
+  static RegistryResult<IoStoreContainer> open(const std::filesystem::path& utoc_path,
+                                               std::uint64_t max_table_bytes = std::numeric_limits<std::uint64_t>::max());
   // Decodes `.utoc` bytes already in memory; `utoc_path` only names the `.ucas`.
   static RegistryResult<IoStoreContainer> decode(std::span<const std::uint8_t> utoc, const std::filesystem::path& utoc_path);
 

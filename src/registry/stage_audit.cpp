@@ -68,7 +68,7 @@ RegistryResult<void> check_name_map(std::span<const std::uint8_t> b, std::size_t
     for (auto word : words)
       if (!word.empty() && name.find(word) != std::string::npos)
         return bad(fmt::format("forbidden dangerous symbol '{}' found in Zen package chunk #{} NameMap entry '{}'", word,
-                               chunk, name));
+                               chunk, cut_for_message(name)));
   }
   return {};
 }

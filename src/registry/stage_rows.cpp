@@ -25,7 +25,8 @@ RegistryResult<void> check_stage_card(std::string_view stage_id, const MenuCard&
         fmt::format("unsupported menu_card format_version {}", card.format_version)));
   if (card.track.row_name != card.level.row_name)
     return tl::unexpected(RegistryError::invalid_menu_card(fmt::format(
-        "DT_Tracks row_name '{}' must equal DT_Levels row_name '{}'", card.track.row_name, card.level.row_name)));
+        "DT_Tracks row_name '{}' must equal DT_Levels row_name '{}'", cut_for_message(card.track.row_name),
+        cut_for_message(card.level.row_name))));
   if (card.variants.empty())
     return tl::unexpected(RegistryError::invalid_menu_card(fmt::format("stage '{}' has zero variants", stage_id)));
   return {};
@@ -155,7 +156,7 @@ RegistryResult<std::string> choose_variant_template_row(const MenuCard& card, co
   if (!surface) surface = classify_surface(card.location.template_row);
   if (!surface)
     return tl::unexpected(RegistryError::invalid_menu_card(fmt::format(
-        "variant '{}' must specify either 'surface' or 'surface_template_row'", variant.row_name)));
+        "variant '{}' must specify either 'surface' or 'surface_template_row'", cut_for_message(variant.row_name))));
   return std::string(surface_rows(*surface).variant);
 }
 

@@ -2,6 +2,10 @@
 
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "app/state/manager_app.hpp"
 #include "app_fixture.hpp"
 #include "base/digest.hpp"
@@ -10,6 +14,7 @@
 #include "core/records/build_number.hpp"
 #include "platform/disk_space.hpp"
 #include "support/files.hpp"
+#include "support/links.hpp"
 #include "support/system_texts.hpp"
 #include "support/zip_writer.hpp"
 
@@ -219,6 +224,29 @@ TEST_F(Refresh, ACorruptJournalShowsRecoveryWithItsErrorBecauseItBlocksEveryTran
   EXPECT_NE(screen->message.find(manager().journal_path().string()), std::string::npos);
   auto blocked = begin_transaction(manager().journal_path(), JournalOperation::Install, "s");
   EXPECT_FALSE(blocked);
+}
+
+TEST_F(Refresh, AJournalThatIsNoRegularFileShowsRecoveryInsteadOfHoldingTheStart) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs of Linux";
+#else
+  // /dev/zero never ends, and opening a FIFO for reading would wait for a writer that never comes
+  // (it comes last, so that a failure stops the test before it can wait).
+  const auto journal = manager().journal_path();
+  std::filesystem::create_directories(journal.parent_path());
+  const auto shows_why = [&] {
+    app.refresh();
+    auto* screen = std::get_if<Screen::JournalRecovery>(&app.state.screen);
+    return screen != nullptr &&
+           screen->message.find("cannot be read (I/O error: not a regular file)") != std::string::npos;
+  };
+  if (test::make_symlink("/dev/zero", journal)) {
+    ASSERT_TRUE(shows_why());
+    std::filesystem::remove(journal);
+  }
+  ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+  EXPECT_TRUE(shows_why());
+#endif
 }
 
 TEST_F(Refresh, DuringAJobNothingChanges) {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "base/path_text.hpp"
+#include "support/links.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx {
@@ -64,6 +69,34 @@ TEST(Files, PositionalReadsLeaveTheSequentialPositionAndRefuseShortFiles) {
   EXPECT_FALSE(file->read_exact_at(8, past_end));
   EXPECT_EQ(file->size().value_or(0), 10u);
   EXPECT_EQ(InputFile::open(dir.path()).error(), std::errc::is_a_directory);
+}
+
+TEST(Files, OnlyRegularFilesAreOpenedForReading) {
+  // A FIFO would hold the open until a writer comes and a device may never end: both are refused
+  // at once, also behind a link.
+  test::TempDir dir;
+#ifdef _WIN32
+  const std::filesystem::path device = "NUL";
+#else
+  const std::filesystem::path device = "/dev/zero";
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+#endif
+  std::vector<std::filesystem::path> refused = {device};
+#ifndef _WIN32
+  refused.push_back(dir / "fifo.json");
+  if (test::make_symlink(device, dir / "device.json")) refused.push_back(dir / "device.json");
+#endif
+  for (const auto& path : refused) {
+    SCOPED_TRACE(path_to_utf8(path));
+    auto opened = InputFile::open(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), not_regular_file_error());
+    EXPECT_EQ(opened.error().message(), "not a regular file");
+    EXPECT_EQ(read_file_limited(path, 1024).error(), not_regular_file_error());
+    EXPECT_EQ(read_file_bytes_limited(path, 1024).error(), not_regular_file_error());
+  }
+  write(dir / "plain.json", "{}");
+  EXPECT_EQ(read(dir / "plain.json"), "{}");
 }
 
 TEST(Files, FoldersAndFilesSyncAndMissingOnesFail) {

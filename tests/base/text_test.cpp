@@ -64,6 +64,31 @@ TEST(Text, WhiteSpaceTrimAndAsciiFolding) {
   EXPECT_EQ(utf8_prefix("ab\xC3\xA9", 4), "ab\xC3\xA9");
 }
 
+TEST(Text, OutsideValuesAreCutForMessages) {
+  const std::string accents = [] {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "\xC3\xA9";
+    return text;
+  }();
+  struct Case {
+    std::string value;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"short", "short"},
+      {std::string(kQuotedValueMaxChars, 'x'), std::string(kQuotedValueMaxChars, 'x')},
+      {std::string(kQuotedValueMaxChars + 1, 'x'),
+       std::string(kQuotedValueMaxChars, 'x') + "\u2026 (cut, 301 bytes in all)"},
+      // Characters are counted and kept whole, not bytes.
+      {accents, accents.substr(0, 2 * kQuotedValueMaxChars) + "\u2026 (cut, 800 bytes in all)"},
+      // A broken byte counts as one character and is kept as it is.
+      {std::string(kQuotedValueMaxChars - 1, 'x') + "\xFF\xC3\xA9", std::string(kQuotedValueMaxChars - 1, 'x') +
+                                                                     "\xFF\u2026 (cut, 302 bytes in all)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_for_message(c.value), c.quoted) << c.value.size();
+}
+
 TEST(Hex, EncodeDecodeAndErrors) {
   const std::uint8_t bytes[] = {0x00, 0xAB, 0xFF};
   EXPECT_EQ(to_hex(bytes), "00abff");

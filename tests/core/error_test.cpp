@@ -29,6 +29,27 @@ TEST(CoreError, MessagesFillTheirPlaceholdersInOrder) {
   for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
 }
 
+TEST(CoreError, OutsideValuesAreRepeatedOnlyInPart) {
+  const std::string huge(300000, 'u');
+  const std::string cut = std::string(300, 'u') + "\u2026 (cut, 300000 bytes in all)";
+  struct Case {
+    CoreError error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {CoreError::invalid_maker_url(huge, "URL exceeds 256 characters"),
+       "invalid maker URL '" + cut + "': URL exceeds 256 characters"},
+      {CoreError::unsafe_path(huge, "path exceeds 256 bytes"),
+       "unsafe or disallowed archive path '" + cut + "': path exceeds 256 bytes"},
+      {CoreError::stage_not_installed(huge), "stage '" + cut + "' is not installed"},
+      {CoreError::from_registry(RegistryError::duplicate_row(huge, "DT_Tracks")),
+       "registry error: duplicate row '" + cut + "' in table 'DT_Tracks'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
+  // The error keeps the whole value; only its text is cut.
+  EXPECT_EQ(CoreError::stage_not_installed(huge).text, huge);
+}
+
 TEST(CoreError, RegistryErrorsKeepTheirKind) {
   auto e = CoreError::from_registry(RegistryError::template_row_not_found("Row", "DT_Tracks"));
   EXPECT_EQ(e.message(), "registry error: template row 'Row' not found in stock table 'DT_Tracks'");

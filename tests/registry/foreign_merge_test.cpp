@@ -10,6 +10,7 @@
 #include "support/merge_fixtures.hpp"
 #include "support/stock_container.hpp"
 #include "support/temp_dir.hpp"
+#include "support/utoc_builder.hpp"
 
 namespace kdx {
 namespace {
@@ -143,6 +144,22 @@ TEST(ForeignMerge, ProblemsBecomeWarnings) {
   EXPECT_EQ(m.report.rows_added, 1u);
   EXPECT_TRUE(find_row(m.tables[menu_table::Tracks], "Good"));
   EXPECT_FALSE(find_row(m.tables[menu_table::Tracks], "Broken"));
+}
+
+TEST(ForeignMerge, APackWhoseTablesExceedTheContainerBoundIsSkippedUnread) {
+  // Four million entries take 88 MB of tables, present in a sparse file.
+  Merge m;
+  Bytes utoc = UtocFixture{}.build();
+  patch_u32_le(utoc, 24, 4'000'000);
+  const auto big = m.dir / "big.utoc";
+  write_bytes(big, utoc);
+  std::filesystem::resize_file(big, kUtocHeaderSize + 22ull * 4'000'000);
+  m.merge(big);
+  EXPECT_EQ(m.report.warnings,
+            std::vector<std::string>{"Skipped foreign pack 'big.utoc': unable to open IoStore container (unsupported "
+                                     "game version or unrecognized stock DataTable layout: utoc tables exceed "
+                                     "67108864 bytes)"});
+  EXPECT_TRUE(m.report.merged_packs.empty());
 }
 
 // Replaces byte `at` of every copy of `text` in the file with `byte`.

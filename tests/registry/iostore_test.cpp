@@ -150,6 +150,42 @@ TEST_F(IoStoreReader, OpenRejectsBrokenHeadersInOrder) {
   }
 }
 
+TEST_F(IoStoreReader, OnlyTheHeaderAndTheTablesBeforeTheDirectoryIndexAreRead) {
+  if (!test::HeapPeak::measures()) GTEST_SKIP() << "memory is measured in sanitized builds only";
+  constexpr std::uint64_t kLarge = 512ull << 20;  // sparse: no disk space taken
+  // A broken header is refused before anything past it is read.
+  write_file(utoc_path, Bytes(kUtocHeaderSize, 0));
+  std::filesystem::resize_file(utoc_path, kLarge);
+  {
+    test::HeapPeak peak;
+    EXPECT_EQ(IoStoreContainer::open(utoc_path).error().message(), std::string(kLayout) + "invalid utoc magic");
+    EXPECT_LT(peak.bytes(), 1u << 20);
+  }
+  // A sound container with a huge directory index after its tables: the index is never read.
+  UtocFixture fixture;
+  fixture.entries.push_back({kPackage, {0, 4}});
+  fixture.blocks.push_back({0, 4, 4, 0});
+  write_file(utoc_path, fixture.build());
+  std::filesystem::resize_file(utoc_path, kLarge);
+  test::HeapPeak peak;
+  auto container = IoStoreContainer::open(utoc_path);
+  ASSERT_TRUE(container) << container.error().message();
+  EXPECT_TRUE(container->has_chunk(kPackage));
+  EXPECT_LT(peak.bytes(), 1u << 20);
+}
+
+TEST_F(IoStoreReader, TablesBeyondTheBoundAreRefusedUnread) {
+  // Four million entries take 88 MB of tables, present in a sparse file.
+  UtocFixture fixture;
+  Bytes utoc = fixture.build();
+  patch_u32_le(utoc, 24, 4'000'000);
+  write_file(utoc_path, utoc);
+  std::filesystem::resize_file(utoc_path, kUtocHeaderSize + 22ull * 4'000'000);
+  auto bounded = IoStoreContainer::open(utoc_path, kMaxUtocBytes);
+  ASSERT_FALSE(bounded);
+  EXPECT_EQ(bounded.error().message(), std::string(kLayout) + "utoc tables exceed 67108864 bytes");
+}
+
 TEST_F(IoStoreReader, MissingUtocIsAnIoError) {
   auto container = IoStoreContainer::open(dir / "absent.utoc");
   ASSERT_FALSE(container);

@@ -626,7 +626,7 @@ JsonResult<std::size_t> JsonReader::read_identifier(std::span<const std::string_
   const std::string text = KDX_TRY(read_string_as("variant identifier"));
   for (std::size_t i = 0; i < texts.size(); ++i)
     if (texts[i] == text) return i;
-  return tl::unexpected(error(fmt::format("unknown variant `{}`, expected {}", text, one_of(texts))));
+  return tl::unexpected(error(fmt::format("unknown variant `{}`, expected {}", cut_for_message(text), one_of(texts))));
 }
 
 JsonResult<std::size_t> JsonReader::read_enum_object(std::span<const std::string_view> texts) {

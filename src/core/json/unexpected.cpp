@@ -25,7 +25,8 @@ bool shown_escaped(char32_t c) {
 
 }  // namespace
 
-std::string unexpected_string(std::string_view text) {
+std::string unexpected_string(std::string_view value) {
+  const std::string text = cut_for_message(value);
   std::string out = "string \"";
   std::size_t pos = 0;
   while (pos < text.size()) {

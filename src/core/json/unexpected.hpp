@@ -10,6 +10,6 @@ namespace kdx {
 std::string unexpected_bool(bool value);                   // boolean `true`
 std::string unexpected_integer(std::string_view digits);   // integer `5`
 std::string unexpected_float(double value);                // floating point `1.0`
-std::string unexpected_string(std::string_view text);      // string "text", escaped for display
+std::string unexpected_string(std::string_view text);      // string "text", escaped for display, a long one cut
 
 }  // namespace kdx

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/path_text.hpp"
+#include "base/text.hpp"
 #include "base/try.hpp"
 #include "core/manager/journal.hpp"
 
@@ -41,7 +42,8 @@ bool is_sibling_of(const std::filesystem::path& sibling, const std::filesystem::
 }
 
 CoreError refused(std::string_view what, const std::filesystem::path& path) {
-  return CoreError::journal(fmt::format("refusing to recover: the journal names {} '{}'", what, path_to_utf8(path)));
+  return CoreError::journal(
+      fmt::format("refusing to recover: the journal names {} '{}'", what, cut_for_message(path_to_utf8(path))));
 }
 
 // `folder` with its links resolved as far as it exists (itself when that fails).

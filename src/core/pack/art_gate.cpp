@@ -27,7 +27,8 @@ CoreResult<void> check_location_texture(std::string_view name, const std::option
     return refused(fmt::format(
         "menu_card.json missing required custom {} texture (pass --dev-smoke only for internal tests)", name));
   if (is_blank(texture->package_path) || is_stock_ui_texture(texture->package_path))
-    return refused(fmt::format("menu_card.json {} references forbidden stock UI texture '{}'", name, texture->package_path));
+    return refused(fmt::format("menu_card.json {} references forbidden stock UI texture '{}'", name,
+                               cut_for_message(texture->package_path)));
   return {};
 }
 
@@ -42,7 +43,7 @@ CoreResult<CustomRows> collect_custom_rows(const std::vector<TextureEntry>& rows
   for (const auto& row : rows) {
     if (is_blank(row.package_path) || is_stock_ui_texture(row.package_path))
       return refused(fmt::format("menu_card.json tracks_textures row '{}' references forbidden stock UI texture '{}'",
-                                 row.row_name, row.package_path));
+                                 cut_for_message(row.row_name), cut_for_message(row.package_path)));
     custom.insert(row.row_name);
   }
   return custom;
@@ -60,7 +61,8 @@ CoreResult<void> check_track_bindings(const TrackCard& track, const CustomRows& 
   for (const auto& b : bindings) {
     if (!*b.value) return refused(fmt::format("menu_card.json missing required custom stage UI binding '{}'", b.name));
     if (!custom.contains(**b.value))
-      return refused(fmt::format("menu_card.json '{}' ('{}') not found in tracks_textures", b.name, **b.value));
+      return refused(
+          fmt::format("menu_card.json '{}' ('{}') not found in tracks_textures", b.name, cut_for_message(**b.value)));
   }
   return {};
 }
@@ -73,10 +75,10 @@ CoreResult<void> check_variant_bindings(const VariantCard& variant, const Custom
   for (const auto& b : bindings) {
     if (!*b.value)
       return refused(fmt::format("menu_card.json variant '{}' missing required custom stage UI binding '{}'",
-                                 variant.row_name, b.name));
+                                 cut_for_message(variant.row_name), b.name));
     if (!custom.contains(**b.value))
-      return refused(fmt::format("menu_card.json variant '{}' '{}' ('{}') not found in tracks_textures", variant.row_name,
-                                 b.name, **b.value));
+      return refused(fmt::format("menu_card.json variant '{}' '{}' ('{}') not found in tracks_textures",
+                                 cut_for_message(variant.row_name), b.name, cut_for_message(**b.value)));
   }
   return {};
 }
@@ -99,7 +101,7 @@ CoreResult<void> check_menu_card_art_rules(const MenuCard& card) {
   KDX_TRY(check_location_texture("location.background", card.location.background));
   if (card.loading_screen && is_stock_ui_texture(card.loading_screen->package_path))
     return refused(fmt::format("menu_card.json loading_screen references forbidden stock UI texture '{}'",
-                               card.loading_screen->package_path));
+                               cut_for_message(card.loading_screen->package_path)));
   CustomRows custom = KDX_TRY(collect_custom_rows(card.tracks_textures));
   KDX_TRY(check_track_bindings(card.track, custom));
   for (const auto& variant : card.variants) KDX_TRY(check_variant_bindings(variant, custom));
@@ -120,15 +122,18 @@ CoreResult<void> check_level_package_path(std::string_view rally_id, std::string
   std::string_view path = trim_white_space(card.level.package_path);
   auto refuse = [&](std::string text) { return tl::unexpected(CoreError::sandbox_rejected(std::move(text))); };
   if (contains_dot_dot(path) || path.find_first_of("\\:") != std::string_view::npos)
-    return refuse(fmt::format("menu_card.json level.package_path '{}' contains unsafe path characters", path));
+    return refuse(
+        fmt::format("menu_card.json level.package_path '{}' contains unsafe path characters", cut_for_message(path)));
   std::string lower = ascii_lowercase(path);
   constexpr std::string_view game = "/game/";
-  if (!lower.starts_with(game)) return refuse(fmt::format("menu_card.json level.package_path '{}' must start with /Game/", path));
+  if (!lower.starts_with(game))
+    return refuse(fmt::format("menu_card.json level.package_path '{}' must start with /Game/", cut_for_message(path)));
   auto roots = stage_package_roots(rally_id, stage_id, &card);
   std::string_view rest = std::string_view(lower).substr(game.size());
   for (const auto& root : roots)
     if (rest.starts_with(root)) return {};
-  return refuse(fmt::format("menu_card.json level.package_path '{}' escapes allowed stage root {}", path, quoted_list(roots)));
+  return refuse(fmt::format("menu_card.json level.package_path '{}' escapes allowed stage root {}", cut_for_message(path),
+                            quoted_list(roots)));
 }
 
 }  // namespace kdx

@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/records/manifest.hpp"
+#include "registry/iostore.hpp"
 
 namespace kdx {
 
@@ -16,7 +17,7 @@ inline constexpr std::uint64_t MENU_ART_APPROVAL_LIMIT = 262144;
 inline constexpr std::uint64_t CONTACT_SHEET_LIMIT = 10485760;
 inline constexpr std::uint64_t MEDIA_IMAGE_LIMIT = 10485760;
 inline constexpr std::uint64_t PAK_LIMIT = 65536;
-inline constexpr std::uint64_t UTOC_LIMIT = 67108864;
+inline constexpr std::uint64_t UTOC_LIMIT = kMaxUtocBytes;
 
 // Every value rule of a read manifest, in order; the first failure only.
 CoreResult<void> validate_manifest(const StageManifest& manifest);

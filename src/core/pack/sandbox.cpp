@@ -61,14 +61,16 @@ CoreResult<std::uint64_t> check_indexed_file(std::string_view utoc_path, const S
                                              const std::string& prefix, const std::vector<std::string>& roots) {
   const std::string& path = file.path;
   if (path.empty() || path.find_first_of("\\:") != std::string::npos || has_ascii_control_bytes(path))
-    return rejected(fmt::format("{}: unsafe internal path '{}'", utoc_path, path));
-  if (has_traversal_segment(path)) return rejected(fmt::format("{}: path traversal or empty segment in '{}'", utoc_path, path));
+    return rejected(fmt::format("{}: unsafe internal path '{}'", utoc_path, cut_for_message(path)));
+  if (has_traversal_segment(path))
+    return rejected(fmt::format("{}: path traversal or empty segment in '{}'", utoc_path, cut_for_message(path)));
   if (has_forbidden_extension(path))
-    return rejected(fmt::format("{}: forbidden executable/script extension in '{}'", utoc_path, path));
+    return rejected(fmt::format("{}: forbidden executable/script extension in '{}'", utoc_path, cut_for_message(path)));
   std::string full = prefix.empty() ? path : prefix + "/" + path;
   std::string lower = ascii_lowercase(full);
   if (lower.size() < CONTENT_ROOT.size() || !lower.starts_with(CONTENT_ROOT))
-    return rejected(fmt::format("{}: package '{}' is outside acr/Content/ (blocked by stage sandbox)", utoc_path, full));
+    return rejected(fmt::format("{}: package '{}' is outside acr/Content/ (blocked by stage sandbox)", utoc_path,
+                                cut_for_message(full)));
   std::string_view rest = std::string_view(lower).substr(CONTENT_ROOT.size());
   bool inside = std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return rest.starts_with(root); });
   if (!inside)
@@ -131,7 +133,7 @@ CoreResult<SandboxedUtoc> sandbox_check_payload(std::string_view utoc_path, std:
   out.utoc = std::move(*parsed);
   const std::string prefix = mount_prefix(out.utoc.mount_point);
   if (contains_dot_dot(prefix) || prefix.find(':') != std::string::npos || has_ascii_control_bytes(prefix))
-    return rejected(fmt::format("{}: unsafe .utoc mount point '{}'", utoc_path, out.utoc.mount_point));
+    return rejected(fmt::format("{}: unsafe .utoc mount point '{}'", utoc_path, cut_for_message(out.utoc.mount_point)));
   const auto roots = stage_package_roots(rally_id, stage_id, card);
   std::map<std::uint32_t, std::uint64_t> indexed;
   for (const auto& file : out.utoc.files) {

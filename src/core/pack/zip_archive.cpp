@@ -54,18 +54,6 @@ struct FileSource {
   zip_error_t error;
 };
 
-// Only a regular file is opened: opening a FIFO would wait for a writer that may never come, and
-// a device or a folder is no archive.
-CoreResult<void> require_regular_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto status = std::filesystem::status(path, ec);
-  if (ec) return tl::unexpected(CoreError::io(ec));
-  if (std::filesystem::is_directory(status))
-    return tl::unexpected(CoreError::io(std::make_error_code(std::errc::is_a_directory)));
-  if (!std::filesystem::is_regular_file(status)) return tl::unexpected(CoreError::io_text("not a regular file"));
-  return {};
-}
-
 zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto& source = *static_cast<FileSource*>(state);
   switch (command) {
@@ -170,7 +158,7 @@ ZipArchive::ZipArchive(zip* archive, std::shared_ptr<InputFile> file, std::uint6
     : archive_(archive), file_(std::move(file)), file_size_(file_size), directory_(std::move(directory)) {}
 
 CoreResult<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
-  KDX_TRY(require_regular_file(path));
+  // Only a regular file opens: a FIFO, a device or a folder is no archive.
   auto file = std::make_shared<InputFile>(KDX_TRY(InputFile::open(path).map_error(io_failure)));
   const std::uint64_t size = KDX_TRY(file->size().map_error(io_failure));
   int code = ZIP_ER_OK;

@@ -37,7 +37,7 @@ CoreResult<void> check_hero_source(std::string_view hero_source) {
   if (forbidden)
     return refused(fmt::format(
         "forbidden hero_source '{}' (RBR screenshots and stock ACR hero images are not allowed for release builds)",
-        hero_source));
+        cut_for_message(hero_source)));
   if (hero_source.size() > 64 || has_control_character(hero_source))
     return refused("approval field 'hero_source' is invalid");
   return {};
@@ -49,7 +49,7 @@ CoreResult<void> check_art_map(std::string_view map_name, const std::map<std::st
     return refused(fmt::format("{} requires at least {} entries, found {}", map_name, minimum, map.size()));
   for (const auto& [key, digest] : map) {
     KDX_TRY(check_art_filename(map_name, key));
-    KDX_TRY(check_approval_sha256_hex(fmt::format("{}.{}", map_name, key), digest));
+    KDX_TRY(check_approval_sha256_hex(fmt::format("{}.{}", map_name, cut_for_message(key)), digest));
   }
   return {};
 }
@@ -75,13 +75,14 @@ CoreResult<void> check_approval_sha256_hex(std::string_view label, std::string_v
 CoreResult<void> check_art_filename(std::string_view map_name, std::string_view key) {
   const bool valid = !key.empty() && key.size() <= 128 && key != "." && key != ".." &&
                      key.find_first_of("/\\:") == std::string_view::npos && !has_control_character(key);
-  if (!valid) return refused(fmt::format("{} contains invalid art filename '{}'", map_name, key));
+  if (!valid) return refused(fmt::format("{} contains invalid art filename '{}'", map_name, cut_for_message(key)));
   return {};
 }
 
 CoreResult<void> validate_menu_art_approval(const MenuArtApproval& a) {
   if (a.schema != MENU_ART_APPROVAL_SCHEMA)
-    return refused(fmt::format("unsupported approval schema '{}' (expected '{}')", a.schema, MENU_ART_APPROVAL_SCHEMA));
+    return refused(fmt::format("unsupported approval schema '{}' (expected '{}')", cut_for_message(a.schema),
+                               MENU_ART_APPROVAL_SCHEMA));
   KDX_TRY(check_bounded_field("stage_slug", a.stage_slug, 64));
   KDX_TRY(check_bounded_field("rally_slug", a.rally_slug, 64));
   KDX_TRY(check_bounded_field("approved_by", a.approved_by, 128));

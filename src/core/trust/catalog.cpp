@@ -31,18 +31,21 @@ bool same_digest(std::string_view a, std::string_view b) { return a.size() == b.
 CoreResult<void> check_catalog_rules(const TrustCatalog& catalog) {
   if (catalog.schema != kTrustCatalogSchema) {
     return tl::unexpected(CoreError::invalid_manifest(
-        fmt::format("unsupported trust catalog schema '{}' (expected '{}')", catalog.schema, kTrustCatalogSchema)));
+        fmt::format("unsupported trust catalog schema '{}' (expected '{}')", cut_for_message(catalog.schema),
+                    kTrustCatalogSchema)));
   }
   for (const auto& entry : catalog.approved) {
     if (!is_digest_text(entry.sha256)) {
       return tl::unexpected(CoreError::invalid_manifest(
-          fmt::format("invalid sha256 '{}' in trust catalog entry '{}'", entry.sha256, entry.stage_id)));
+          fmt::format("invalid sha256 '{}' in trust catalog entry '{}'", cut_for_message(entry.sha256),
+                      cut_for_message(entry.stage_id))));
     }
   }
   for (const auto& digest : catalog.revoked_sha256) {
     if (!is_digest_text(digest)) {
       return tl::unexpected(
-          CoreError::invalid_manifest(fmt::format("invalid sha256 '{}' in trust catalog revoked_sha256", digest)));
+          CoreError::invalid_manifest(
+              fmt::format("invalid sha256 '{}' in trust catalog revoked_sha256", cut_for_message(digest))));
     }
   }
   return {};

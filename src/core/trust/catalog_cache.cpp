@@ -22,21 +22,6 @@ std::mutex& cache_lock() {
 std::filesystem::path catalog_path(const std::filesystem::path& folder) { return folder / kTrustCatalogFile; }
 std::filesystem::path signature_path(const std::filesystem::path& folder) { return folder / kTrustCatalogSignatureFile; }
 
-// The whole file when it holds at most `max_bytes`; reading stops one byte past the limit.
-std::optional<Bytes> read_file_bounded(const std::filesystem::path& path, std::uint64_t max_bytes) {
-  auto file = InputFile::open(path);
-  if (!file) return std::nullopt;
-  Bytes bytes;
-  std::uint8_t buffer[16384];
-  for (;;) {
-    auto n = file->read(buffer);
-    if (!n) return std::nullopt;
-    if (*n == 0) return bytes;
-    if (*n > max_bytes - bytes.size()) return std::nullopt;
-    bytes.insert(bytes.end(), buffer, buffer + *n);
-  }
-}
-
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -62,9 +47,9 @@ bool rename_pair_into_place(const std::filesystem::path& folder, const std::file
 
 std::optional<CatalogPair> read_catalog_pair(const std::filesystem::path& trust_folder) {
   std::lock_guard hold(cache_lock());
-  auto catalog = read_file_bounded(catalog_path(trust_folder), kTrustCatalogMaxBytes);
+  auto catalog = read_file_bytes_limited(catalog_path(trust_folder), kTrustCatalogMaxBytes);
   if (!catalog) return std::nullopt;
-  auto signature = read_file_bounded(signature_path(trust_folder), kTrustCatalogSignatureMaxBytes);
+  auto signature = read_file_bytes_limited(signature_path(trust_folder), kTrustCatalogSignatureMaxBytes);
   if (!signature) return std::nullopt;
   return CatalogPair{std::move(*catalog), std::move(*signature)};
 }

@@ -88,7 +88,7 @@ CoreResult<SignatureStatus> check_signature_file(const SignatureFile& record, st
   if (record.format_version != 1)
     return tampered(fmt::format("unsupported signature format_version {}", record.format_version));
   if (record.algorithm.size() != 7 || !eq_ignore_ascii_case(record.algorithm, "ed25519"))
-    return tampered(fmt::format("unsupported signature algorithm '{}'", record.algorithm));
+    return tampered(fmt::format("unsupported signature algorithm '{}'", cut_for_message(record.algorithm)));
   if (trim_white_space(record.signer).empty() || record.signer.size() > kMaxSignerBytes)
     return tampered("invalid or empty signer field in signature.sig");
   const auto key = KDX_TRY(checked_public_key(record.public_key));

@@ -251,6 +251,12 @@ TEST(JsonReader, EnumerationsAcceptTheTextOrAnObjectWithNull) {
   auto two = read_json_document<std::size_t>(std::string_view(R"("beta")"),
                                              [](JsonReader& r) { return r.read_enum({"release", "draft"}); });
   EXPECT_EQ(two.error().message(), "unknown variant `beta`, expected `release` or `draft` at line 1 column 6");
+  // A long text is repeated only in part; the position still follows it.
+  const std::string long_text = "\"" + std::string(1000, 'g') + "\"";
+  auto long_one = read_json_document<std::size_t>(long_text, [](JsonReader& r) { return r.read_enum(kSurfaces); });
+  EXPECT_EQ(long_one.error().message(), "unknown variant `" + std::string(300, 'g') +
+                                            "\u2026 (cut, 1000 bytes in all)`, expected one of `tarmac`, `gravel`, "
+                                            "`snow` at line 1 column 1002");
 }
 
 TEST(JsonReader, RecordsMayBeGivenAsArraysInDeclarationOrder) {

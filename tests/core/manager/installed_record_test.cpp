@@ -4,10 +4,15 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "base/path_text.hpp"
 #include "core/manager/install_manager.hpp"
 #include "support/files.hpp"
 #include "support/game_folders.hpp"
+#include "support/links.hpp"
 #include "support/pack_builder.hpp"
 
 namespace kdx {
@@ -218,6 +223,31 @@ TEST(ListInstalledRecords, TheLoadOfEveryRecordNamesTheDamagedFile) {
   EXPECT_EQ(loaded.error(), damaged_record_error(damaged));
   EXPECT_EQ(loaded.error().message(),
             "JSON error: installed-stage record '" + path_to_utf8(broken) + "': " + damaged.error.text);
+}
+
+TEST(ListInstalledRecords, ARecordThatIsNoRegularFileIsDamagedWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs and device files of Linux";
+#else
+  // /dev/zero never ends, and a FIFO would hold the load until a writer comes (it comes last, so
+  // that a failure stops the test before it can wait).
+  test::GameFolders g;
+  store(g.manager.cards_dir() / "alpha.json", record_of("alpha"));
+  const auto record = g.manager.cards_dir() / "other.json";
+  if (test::make_symlink("/dev/zero", record)) {
+    auto from_device = g.manager.list_installed_records();
+    ASSERT_TRUE(from_device) << from_device.error().message();
+    ASSERT_EQ(from_device->damaged.size(), 1u);
+    ASSERT_EQ(from_device->damaged[0].error.message(), "I/O error: not a regular file");
+    std::filesystem::remove(record);
+  }
+  ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+  auto from_fifo = g.manager.list_installed_records();
+  ASSERT_TRUE(from_fifo) << from_fifo.error().message();
+  EXPECT_EQ(ids(from_fifo->records), (std::vector<std::string>{"alpha"}));
+  ASSERT_EQ(from_fifo->damaged.size(), 1u);
+  EXPECT_EQ(from_fifo->damaged[0].error.message(), "I/O error: not a regular file");
+#endif
 }
 
 }  // namespace

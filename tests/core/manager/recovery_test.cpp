@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/manager/journal_record.hpp"
 #include "support/file_faults.hpp"
 #include "support/files.hpp"
@@ -64,6 +68,29 @@ TEST(Recovery, AnUnreadableJournalChangesNothing) {
   auto report = g.manager.recover_pending_journal();
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error().kind, CoreError::Kind::Io);
+}
+
+TEST(Recovery, AJournalThatIsNoRegularFileIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "FIFOs of Linux";
+#else
+  // /dev/zero never ends, and opening a FIFO would wait for a writer that never comes and hold the
+  // start of the program (it comes last, so that a failure stops the test before it can wait).
+  test::GameFolders g;
+  write_text_file(g.mods / "a.pak.kdx_tmp_1_1", "x");
+  if (test::make_symlink("/dev/zero", g.journal)) {
+    auto report = g.manager.recover_pending_journal();
+    ASSERT_FALSE(report);
+    ASSERT_EQ(report.error().message(), "I/O error: not a regular file");
+    std::filesystem::remove(g.journal);
+  }
+  ASSERT_EQ(::mkfifo(g.journal.c_str(), 0600), 0);
+  auto report = g.manager.recover_pending_journal();
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().message(), "I/O error: not a regular file");
+  EXPECT_TRUE(std::filesystem::is_fifo(g.journal));
+  EXPECT_EQ(entries(g.mods), 1u);
+#endif
 }
 
 TEST(Recovery, AJournalLargerThanAnyTransactionWritesIsNotReadWhole) {

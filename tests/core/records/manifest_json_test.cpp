@@ -139,7 +139,12 @@ TEST(StageManifestJson, RefusesWithTheReaderMessage) {
   const std::string array7 = R"([1,"col_de_turini","monte_carlo","Col de Turini","Rallye Monte-Carlo",)"
                              R"("b18-20261201-2015",")" + kBuildId + R"("])";
   const std::string array11 = array7.substr(0, array7.size() - 1) + R"(,null,"1.4.0","20251118","Brightpine Stages"])";
+  // A hostile value is repeated only in part.
+  const std::string huge = json_quoted(std::string(300000, 'A'));
+  const std::string cut = std::string(300, 'A') + "\u2026 (cut, 300000 bytes in all)";
   const Case cases[] = {
+      {kManifest.with("format_version", huge), "invalid type: string \"" + cut + "\", expected u32"},
+      {kManifest.with("build_number", huge), "invalid build number '" + cut + "': expected format b<N>-YYYYMMDD-HHMM"},
       {kManifest.plus("stage_id", json_quoted("col_de_turini")), "duplicate field `stage_id`"},
       {kManifest.plus("summary", "null").plus("summary", "null"), "duplicate field `summary`"},
       {kManifest.without("stage_id").without("files"), "missing field `stage_id`"},
