@@ -103,7 +103,8 @@ for exe in "$build"/tests/*_tests.exe; do
   failures=$({ grep -aoE '^\[  FAILED  \] [A-Za-z_][^ ,]*' "$logs/$name.out" || true; } | sort -u | wc -l)
   passed_total=$((passed_total + passed))
   failed_total=$((failed_total + failures))
-  grep -aE '^\[  (PASSED  |SKIPPED |FAILED  )\]' "$logs/$name.out" | sed 's/^/  /' | sort -u | head -n 40
+  # A program that crashed before its summary has no such lines: it is reported below, not here.
+  { grep -aE '^\[  (PASSED  |SKIPPED |FAILED  )\]' "$logs/$name.out" || true; } | sed 's/^/  /' | sort -u | head -n 40
   if [ "$rc" -ne 0 ]; then
     failed+=("$name (exit $rc)")
     [ "$failures" -gt 0 ] || { echo "  no summary; end of its output:"; tail -n 20 "$logs/$name.out"; }
