@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/state/path_texts.hpp"
 #include "app/state/selections.hpp"
 #include "base/path_text.hpp"
 #include "base/text.hpp"
@@ -23,7 +24,7 @@ std::string pack_path_key(const std::filesystem::path& path) {
   const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
   std::string key = path_display_text(ec ? path : resolved);
   // Windows names files without regard to letter case: C:\P\a.kdxstage and c:\p\A.KDXSTAGE are one pack.
-  if (std::filesystem::path::preferred_separator == '\\') return ascii_lowercase(key);
+  if (system_path_style() == PathStyle::Windows) return ascii_lowercase(key);
   return key;
 }
 

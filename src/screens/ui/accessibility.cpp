@@ -67,4 +67,9 @@ void describe_widget(const ImRect& rect, WidgetInfo info) {
   if (std::vector<WidgetDescription>* sink = current_sink()) sink->push_back({std::move(info), rect});
 }
 
+void describe_label(const ImRect& rect, std::string_view text) {
+  if (std::vector<WidgetDescription>* sink = current_sink())
+    sink->push_back({{WidgetRole::Label, true, std::string(text)}, rect});
+}
+
 }  // namespace kdx

@@ -63,5 +63,8 @@ class AccessibilitySink {
 
 // Tells the current context's sink, when it has one, about the widget at `rect`.
 void describe_widget(const ImRect& rect, WidgetInfo info);
+// The same for a text or badge that reads as it stands; the text is copied only when a sink listens,
+// as every label of every frame passes here.
+void describe_label(const ImRect& rect, std::string_view text);
 
 }  // namespace kdx

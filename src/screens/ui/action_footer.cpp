@@ -32,18 +32,6 @@ ButtonStyle primary_style(const FooterGates& gates) {
   return with_min_height(gates.primary_enabled ? BUTTON_PRIMARY : BUTTON_PRIMARY_DISABLED, 40.0f);
 }
 
-// A button of at least `min_width` points, centred in the row.
-bool row_button(Row& row, std::string_view text, const ButtonStyle& style, float space, float min_width = 0.0f) {
-  ImVec2 size = styled_button_size(text, style);
-  ButtonStyle widened = style;
-  if (size.x < min_width) {
-    widened.padding_x += (min_width - size.x) * 0.5f;
-    size.x = min_width;
-  }
-  row.next_left(size, space);
-  return draw_styled_button(text, widened).clicked;
-}
-
 // Measures the space again and shows the same preview anew: a refresh alone would drop it. The
 // pack queue stays as it was.
 void recheck_space(ManagerApp& app, const ActionPlan& plan) {

@@ -73,7 +73,7 @@ void paint_badge_pill(ImDrawList& painter, const ImRect& rect, const LaidOutText
 void draw_badge_pill(std::string_view text, const BadgeColors& colors) {
   const BadgeLayout layout = layout_badge_text(text, colors.text, Sense::Hover);
   paint_badge_pill(*ImGui::GetWindowDrawList(), layout.response.rect, layout.text, colors);
-  describe_widget(layout.response.rect, {WidgetRole::Label, true, std::string(text)});
+  describe_label(layout.response.rect, text);
 }
 
 BadgeColors surface_badge_colors(std::optional<std::string_view> label) {

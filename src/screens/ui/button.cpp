@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "screens/ui/fonts.hpp"
+#include "screens/ui/row.hpp"
 
 namespace kdx {
 
@@ -49,6 +50,17 @@ WidgetResponse draw_styled_button(std::string_view text, const ButtonStyle& styl
   const ImVec2 text_pos = r.Min + ImFloor((size - label) * 0.5f);
   painter->AddText(font, font->FontSize, text_pos, style.text.u32(), text.data(), text.data() + text.size());
   return response;
+}
+
+bool row_button(Row& row, std::string_view text, const ButtonStyle& style, float space, float min_width) {
+  ImVec2 size = styled_button_size(text, style);
+  ButtonStyle widened = style;
+  if (size.x < min_width) {
+    widened.padding_x += (min_width - size.x) * 0.5f;
+    size.x = min_width;
+  }
+  row.next_left(size, space);
+  return draw_styled_button(text, widened).clicked;
 }
 
 }  // namespace kdx

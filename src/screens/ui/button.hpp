@@ -50,4 +50,9 @@ ImVec2 styled_button_size(std::string_view text, const ButtonStyle& style);
 // never reports a click. Its id is the text's, within the current id scope.
 WidgetResponse draw_styled_button(std::string_view text, const ButtonStyle& style);
 
+class Row;
+// A button placed next from the left of `row`, `space` points after the previous item on top of
+// the item spacing, at least `min_width` points wide with its label centred; true when clicked.
+bool row_button(Row& row, std::string_view text, const ButtonStyle& style, float space = 0.0f, float min_width = 0.0f);
+
 }  // namespace kdx

@@ -64,12 +64,6 @@ void draw_legacy_file_list(const std::vector<std::string>& files, PathStyle styl
   }
 }
 
-// A button placed next in `row`, `space` points after the previous one; true when clicked.
-bool row_button(Row& row, std::string_view text, const ButtonStyle& style, float space = 0.0f) {
-  row.next_left(styled_button_size(text, style), space);
-  return draw_styled_button(text, style).clicked;
-}
-
 void draw_legacy_conflict_buttons(std::string_view backup_label, ManagerApp& app, const Screen::LegacyConflict& conflict) {
   const bool can_back_up = !app.state.game_running && !app.job_running();
   const ButtonStyle backup = with_min_height(can_back_up ? BUTTON_PRIMARY : BUTTON_PRIMARY_DISABLED, 40.0f);

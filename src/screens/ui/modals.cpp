@@ -68,11 +68,6 @@ void end_dialog() {
   ImGui::PopStyleVar(3);
 }
 
-bool footer_button(Row& row, std::string_view text, const ButtonStyle& style, float space) {
-  row.next_left(styled_button_size(text, style), space);
-  return draw_styled_button(text, style).clicked;
-}
-
 }  // namespace
 
 std::string diagnostics_line(const std::optional<std::string>& game_build) {
@@ -117,9 +112,9 @@ void draw_about_modal(ManagerApp& app, const AboutTexts& texts) {
 void draw_about_footer(ManagerApp& app) {
   const ButtonStyle secondary = with_min_height(BUTTON_SECONDARY, 34.0f);
   Row row(34.0f);
-  const bool copy = footer_button(row, "COPY DIAGNOSTICS", secondary, 0.0f);
-  const bool logs = footer_button(row, "OPEN LOGS", secondary, 6.0f);
-  const bool close = footer_button(row, "CLOSE", with_min_height(BUTTON_PRIMARY, 34.0f), 6.0f);
+  const bool copy = row_button(row, "COPY DIAGNOSTICS", secondary, 0.0f);
+  const bool logs = row_button(row, "OPEN LOGS", secondary, 6.0f);
+  const bool close = row_button(row, "CLOSE", with_min_height(BUTTON_PRIMARY, 34.0f), 6.0f);
   row.finish();
   if (copy && !app.render_only) ImGui::SetClipboardText(diagnostics_line(app.state.game_build).c_str());
   if (logs && !app.render_only && app.services.opener) {

@@ -103,10 +103,8 @@ void draw_game_not_found_buttons(ManagerApp& app) {
   const ButtonStyle locate = with_min_height(BUTTON_PRIMARY, 38.0f);
   const ButtonStyle recheck = with_min_height(BUTTON_SECONDARY, 38.0f);
   Row row(38.0f);
-  row.next_left(styled_button_size("LOCATE ACR FOLDER...", locate));
-  const bool locate_clicked = draw_styled_button("LOCATE ACR FOLDER...", locate).clicked;
-  row.next_left(styled_button_size("RECHECK", recheck), 8.0f);
-  const bool recheck_clicked = draw_styled_button("RECHECK", recheck).clicked;
+  const bool locate_clicked = row_button(row, "LOCATE ACR FOLDER...", locate);
+  const bool recheck_clicked = row_button(row, "RECHECK", recheck, 8.0f);
   row.finish();
   if (locate_clicked) app.locate_game_folder();
   if (recheck_clicked) app.refresh();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cfloat>
+#include <span>
 #include <vector>
 
 #include <imgui_internal.h>
@@ -25,7 +26,7 @@ void draw_label(std::string_view text, const TextStyle& style, float wrap_width)
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
   ImGui::PopFont();
-  describe_widget(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), {WidgetRole::Label, true, std::string(text)});
+  describe_label(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), text);
 }
 
 namespace {
@@ -130,27 +131,35 @@ std::vector<std::string_view> wrap_keeping_sizes(std::string_view text, const Te
   return lines;
 }
 
-ImVec2 measure_text_keeping_sizes(std::string_view text, const TextStyle& style, float width) {
-  ImFont* font = family_font(style.family, style.size);
-  const std::vector<std::string_view> lines = wrap_keeping_sizes(text, style, width);
+namespace {
+
+// The size of `lines` set one under the other in `font`.
+ImVec2 lines_size(ImFont* font, std::span<const std::string_view> lines) {
   float widest = 0.0f;
   for (std::string_view line : lines) widest = std::max(widest, text_width(font, line));
   return {widest, font->FontSize * static_cast<float>(lines.size())};
+}
+
+}  // namespace
+
+ImVec2 measure_text_keeping_sizes(std::string_view text, const TextStyle& style, float width) {
+  return lines_size(family_font(style.family, style.size), wrap_keeping_sizes(text, style, width));
 }
 
 void draw_label_keeping_sizes(std::string_view text, const TextStyle& style, float width) {
   ImFont* font = family_font(style.family, style.size);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   ImDrawList* painter = ImGui::GetWindowDrawList();
+  const std::vector<std::string_view> lines = wrap_keeping_sizes(text, style, width);
   float y = origin.y;
-  for (std::string_view line : wrap_keeping_sizes(text, style, width)) {
+  for (std::string_view line : lines) {
     painter->AddText(font, font->FontSize, ImVec2(origin.x, y), style.color.u32(), line.data(),
                      line.data() + line.size());
     y += font->FontSize;
   }
-  const ImVec2 size = measure_text_keeping_sizes(text, style, width);
+  const ImVec2 size = lines_size(font, lines);
   ImGui::Dummy(size);
-  describe_widget(ImRect(origin, origin + size), {WidgetRole::Label, true, std::string(text)});
+  describe_label(ImRect(origin, origin + size), text);
 }
 
 std::string shorten_with_ellipsis(std::string_view text, const TextStyle& style, float max_width) {
