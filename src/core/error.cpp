@@ -14,7 +14,11 @@ std::string CoreError::message() const {
     case Kind::Io: return fmt::format("I/O error: {}", text);
     case Kind::Zip: return fmt::format("ZIP archive error: {}", text);
     case Kind::Json: return fmt::format("JSON error: {}", text);
-    case Kind::Registry: return fmt::format("registry error: {}", registry ? registry->message() : std::string());
+    case Kind::Registry: {
+      const std::string detail = registry ? registry->message() : std::string();
+      if (text.empty()) return fmt::format("registry error: {}", detail);
+      return fmt::format("registry error: {} (the installed stage '{}' already adds it)", detail, value);
+    }
     case Kind::InvalidBuildNumber:
       return fmt::format("invalid build number '{}': expected format b<N>-YYYYMMDD-HHMM", value);
     case Kind::InvalidManifest: return fmt::format("invalid manifest: {}", text);
@@ -44,6 +48,23 @@ std::string CoreError::message() const {
     case Kind::ArtGateFailed: return fmt::format("menu art approval gate failed: {}", text);
   }
   return text;
+}
+
+bool is_pack_fault(const CoreError& error) {
+  if (error.pack_fault) return *error.pack_fault;
+  switch (error.kind) {
+    case CoreError::Kind::GameRunning:
+    case CoreError::Kind::Journal:
+    case CoreError::Kind::InsufficientDiskSpace:
+    case CoreError::Kind::Io: return false;
+    case CoreError::Kind::Registry: {
+      if (!error.registry) return true;
+      const auto kind = error.registry->kind;
+      return kind != RegistryError::Kind::Io && kind != RegistryError::Kind::Decompression &&
+             kind != RegistryError::Kind::UnsupportedLayout;
+    }
+    default: return true;
+  }
 }
 
 }  // namespace kdx

@@ -49,14 +49,36 @@ struct CoreError {
   std::uint64_t number = 0;   // first numeric payload
   std::uint64_t number2 = 0;  // second numeric payload
   std::optional<RegistryError> registry;
+  // Whose fault the error is where its kind alone does not tell (see is_pack_fault): true for an
+  // I/O error raised by the pack's own bytes, false for a refusal caused by what is installed.
+  std::optional<bool> pack_fault;
 
   static CoreError io(const std::error_code& ec) { return {Kind::Io, os_error_text(ec)}; }
   static CoreError io_text(std::string text) { return {Kind::Io, std::move(text)}; }
+  // An I/O error about one file or folder, naming it.
+  static CoreError io_at(const std::filesystem::path& path, const std::error_code& ec) {
+    return {Kind::Io, path_error_text(path, ec)};
+  }
+  // A read of the pack that failed because of what the pack holds (a CRC mismatch, an entry read
+  // past its end, sizes it declares that cannot be allocated), not because of the disk.
+  static CoreError pack_data_io(std::string text) {
+    CoreError e{Kind::Io, std::move(text)};
+    e.pack_fault = true;
+    return e;
+  }
   static CoreError zip(std::string reader_text) { return {Kind::Zip, std::move(reader_text)}; }
   static CoreError json(std::string reader_message) { return {Kind::Json, std::move(reader_message)}; }
   static CoreError from_registry(RegistryError error) {
     CoreError e{Kind::Registry};
     e.registry = std::move(error);
+    return e;
+  }
+  // A menu row of the pack that the installed stage `installed_stage` already adds to the game's
+  // tables: the rebuild's duplicate-row error, which no new copy of the pack can mend.
+  static CoreError installed_row_clash(RegistryError duplicate, std::string installed_stage) {
+    CoreError e = from_registry(std::move(duplicate));
+    e.text = std::move(installed_stage);
+    e.pack_fault = false;
     return e;
   }
   static CoreError invalid_build_number(std::string text) { return {Kind::InvalidBuildNumber, std::move(text)}; }
@@ -97,6 +119,12 @@ struct CoreError {
   std::string message() const;
   bool operator==(const CoreError&) const = default;
 };
+
+// Whether the pack itself is at fault, so that only another copy of it can help: every kind that
+// judges the pack's contents is; the game running, another instance at work or a journal pending,
+// no room, an I/O error and a registry error met in the game's own containers are the player's
+// machine's, unless the error says otherwise.
+bool is_pack_fault(const CoreError& error);
 
 template <typename T>
 using CoreResult = tl::expected<T, CoreError>;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/file.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -13,7 +14,15 @@ std::string os_error_text(const std::error_code& ec) {
   return fmt::format("{} (os error {})", ec.message(), ec.value());
 }
 
+std::string path_error_text(const std::filesystem::path& path, const std::error_code& ec) {
+  return fmt::format("'{}': {}", cut_for_message(path_display_text(path)), os_error_text(ec));
+}
+
 RegistryError RegistryError::io(const std::error_code& ec) { return {Kind::Io, os_error_text(ec), {}}; }
+
+RegistryError RegistryError::io_at(const std::filesystem::path& path, const std::error_code& ec) {
+  return {Kind::Io, path_error_text(path, ec), {}};
+}
 
 std::string RegistryError::message() const {
   switch (kind) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -16,6 +17,8 @@ struct RegistryError {
   std::string table;   // the table name of TemplateRowNotFound and DuplicateRow
 
   static RegistryError io(const std::error_code& ec);
+  // An I/O error about one file or folder: its path, then the system's reason.
+  static RegistryError io_at(const std::filesystem::path& path, const std::error_code& ec);
   static RegistryError json(std::string message) { return {Kind::Json, std::move(message), {}}; }
   static RegistryError unsupported(std::string phrase) { return {Kind::UnsupportedLayout, std::move(phrase), {}}; }
   static RegistryError decompression(std::string text) { return {Kind::Decompression, std::move(text), {}}; }
@@ -37,5 +40,8 @@ using RegistryResult = tl::expected<T, RegistryError>;
 // The platform's text of an operating-system error: its description, then " (os error N)"; the
 // refusal of a file that is not a regular one is its description alone.
 std::string os_error_text(const std::error_code& ec);
+
+// "'<path>': <system's text>", the path cut when long, so an error says which file or folder failed.
+std::string path_error_text(const std::filesystem::path& path, const std::error_code& ec);
 
 }  // namespace kdx

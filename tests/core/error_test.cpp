@@ -44,10 +44,43 @@ TEST(CoreError, OutsideValuesAreRepeatedOnlyInPart) {
       {CoreError::stage_not_installed(huge), "stage '" + cut + "' is not installed"},
       {CoreError::from_registry(RegistryError::duplicate_row(huge, "DT_Tracks")),
        "registry error: duplicate row '" + cut + "' in table 'DT_Tracks'"},
+      {CoreError::io_at(huge, std::make_error_code(std::errc::permission_denied)),
+       "I/O error: '" + cut + "': Permission denied (os error 13)"},
+      {CoreError::installed_row_clash(RegistryError::duplicate_row("R", "DT_Levels"), huge),
+       "registry error: duplicate row 'R' in table 'DT_Levels' (the installed stage '" + cut + "' already adds it)"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
   // The error keeps the whole value; only its text is cut.
   EXPECT_EQ(CoreError::stage_not_installed(huge).text, huge);
+}
+
+// Only another copy of the pack helps when the pack is at fault; the player's own folders, disks,
+// game and installed stages are not the pack's doing, whatever kind of error they raise.
+TEST(CoreError, ThePackIsBlamedOnlyForWhatItHolds) {
+  const auto denied = std::make_error_code(std::errc::permission_denied);
+  struct Case {
+    const char* name;
+    CoreError error;
+    bool pack_fault;
+  };
+  const Case cases[] = {
+      {"a folder that cannot be read", CoreError::io_at("/g/~mods", denied), false},
+      {"a system error", CoreError::io(denied), false},
+      {"a CRC mismatch in the pack", CoreError::pack_data_io("CRC error"), true},
+      {"no room", CoreError::insufficient_disk_space(2, 1), false},
+      {"the game running", CoreError::game_running("acr.exe"), false},
+      {"a journal pending", CoreError::journal("pending"), false},
+      {"a game container that cannot be read", CoreError::from_registry(RegistryError::io_at("/g/x.utoc", denied)), false},
+      {"a game container that cannot be decompressed", CoreError::from_registry(RegistryError::decompression("no Oodle")), false},
+      {"an unknown game build", CoreError::from_registry(RegistryError::unsupported("x")), false},
+      {"a card the rebuild refuses", CoreError::from_registry(RegistryError::invalid_menu_card("x")), true},
+      {"a row of a stock table", CoreError::from_registry(RegistryError::duplicate_row("R", "DT_Levels")), true},
+      {"a row of an installed stage",
+       CoreError::installed_row_clash(RegistryError::duplicate_row("R", "DT_Levels"), "other"), false},
+      {"a bad manifest", CoreError::invalid_manifest("x"), true},
+      {"a tampered signature", CoreError::signature_tampered("x"), true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_pack_fault(c.error), c.pack_fault) << c.name;
 }
 
 TEST(CoreError, RegistryErrorsKeepTheirKind) {

@@ -231,7 +231,9 @@ CoreResult<VerifiedPack> verify_pack(const std::filesystem::path& pack, std::spa
 
 CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys,
                                          const BlockCodec& codec) {
-  return catching_allocation_failure([&] { return verify_pack(pack, official_keys, codec); }, CoreError::io);
+  // Only sizes the pack declares can ask for more memory than there is.
+  return catching_allocation_failure([&] { return verify_pack(pack, official_keys, codec); },
+                                     [](const std::error_code& ec) { return CoreError::pack_data_io(os_error_text(ec)); });
 }
 
 CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack) {

@@ -141,14 +141,14 @@ CoreResult<std::size_t> ZipEntryReader::read(std::span<std::uint8_t> buffer) {
   KDX_TRY(file_->read_exact_at(data_offset_ + position_, buffer.first(n)).map_error(io_failure));
   crc_ = libdeflate_crc32(crc_, buffer.data(), n);
   position_ += n;
-  if (position_ == size_ && crc_ != expected_crc_) return tl::unexpected(CoreError::io_text("CRC error"));
+  if (position_ == size_ && crc_ != expected_crc_) return tl::unexpected(CoreError::pack_data_io("CRC error"));
   return n;
 }
 
 CoreResult<void> ZipEntryReader::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) {
   // The entry's own bytes only: a position past its recorded size never reaches a neighbour.
   if (offset > size_ || buffer.size() > size_ - offset)
-    return tl::unexpected(CoreError::io_text(
+    return tl::unexpected(CoreError::pack_data_io(
         fmt::format("read of {} bytes at offset {} lies outside the entry's {} bytes", buffer.size(), offset, size_)));
   return file_->read_exact_at(data_offset_ + offset, buffer).map_error(io_failure);
 }

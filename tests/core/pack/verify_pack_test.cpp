@@ -352,8 +352,8 @@ TEST_F(VerifyPack, AllocationFailureIsAnErrorNotAnException) {
   pack.write(path);
   auto result = open_stage_pack(path, {}, NoMemory());
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), CoreError::io(std::make_error_code(std::errc::not_enough_memory)));
   EXPECT_EQ(result.error().message(), "I/O error: Cannot allocate memory (os error 12)");
+  EXPECT_TRUE(is_pack_fault(result.error())) << "only another copy of the pack can mend it";
 }
 
 TEST_F(VerifyPack, NotAnArchive) {
