@@ -11,16 +11,24 @@ std::string damaged_records_notice(std::span<const DamagedRecord> damaged) {
   for (const auto& record : damaged) {
     if (!notice.empty()) notice += " | ";
     notice += fmt::format(
-        "Installed-stage record {} is damaged ({}): its stage is not listed, and no install can start until that "
-        "file is restored or removed.",
+        "Installed-stage record {} is damaged ({}): its stage is not listed, and no install, removal or REBUILD "
+        "REGISTRY can start until that file is restored or removed.",
         path_display_text(record.path), record.error.message());
   }
   return notice;
 }
 
+std::string unreadable_records_notice(const CoreError& error) {
+  return fmt::format(
+      "The installed-stage records cannot be read ({}): the installed stages are not listed, and no install, "
+      "removal or REBUILD REGISTRY can start until that folder can be read again. Nothing was deleted.",
+      error.message());
+}
+
 std::optional<std::string> damaged_records_refusal(const InstallManager& manager) {
   auto list = manager.list_installed_records();
-  if (!list || list->damaged.empty()) return std::nullopt;
+  if (!list) return unreadable_records_notice(list.error());
+  if (list->damaged.empty()) return std::nullopt;
   return damaged_records_notice(list->damaged);
 }
 

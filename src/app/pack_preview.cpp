@@ -105,17 +105,16 @@ void ManagerApp::prepare_pack_preview(std::filesystem::path pack_path) {
   auto manager = install_manager();
   if (!manager) return;
   // Not the pack's fault: the list says which record file stops every install.
-  if (auto refusal = damaged_records_refusal(*manager)) {
-    pack_queue.clear();
-    state.add_status_notice(*refusal);
-    state.screen = Screen::Stages{};
-    return;
-  }
+  if (auto refusal = damaged_records_refusal(*manager)) return refuse_preview(*refusal);
   // One call verifies the pack and previews its install: the pack is verified once.
   auto inspected = preview_install_verified(*manager, pack_path, services.install);
   if (!inspected) {
-    state.screen = Screen::BrokenPack{rejected_pack_file_name(pack_path), inspected.error().message(),
-                                      is_tampered_rejection(inspected.error())};
+    const CoreError& error = inspected.error();
+    // Another copy of the pack would fail the same way: the player has a folder or disk to mend.
+    if (!is_pack_fault(error))
+      return refuse_preview(
+          fmt::format("Pack {} cannot be installed: {}", rejected_pack_file_name(pack_path), error.message()));
+    state.screen = Screen::BrokenPack{rejected_pack_file_name(pack_path), error.message(), is_tampered_rejection(error)};
     return;
   }
   const VerifiedPack& pack = inspected->pack;
@@ -151,6 +150,13 @@ void ManagerApp::prepare_pack_preview(std::filesystem::path pack_path) {
   set_stage_art(plan, pack_path, pack, inspected->menu_card);
   plan.pack_path = std::move(pack_path);
   state.screen = Screen::ActionPreview{std::move(plan)};
+}
+
+void ManagerApp::refuse_preview(const std::string& notice) {
+  pack_queue.clear();
+  state.add_status_notice(notice);
+  state.screen = Screen::Stages{};
+  refresh();
 }
 
 void ManagerApp::show_legacy_conflict(std::optional<std::filesystem::path> pending_pack,

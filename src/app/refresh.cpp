@@ -55,11 +55,15 @@ std::optional<Screen::JournalRecovery> pending_journal_screen(const InstallManag
                                  std::string(journal_state_text(record->state)), std::string(kInterruptedText)};
 }
 
-// The rows of the records that read; a damaged record is named in the notice instead.
+// The rows of the records that read; a damaged record, or a records folder that cannot be listed,
+// is named in the notice instead: an empty list alone would tell the player the stages are gone.
 std::vector<StageRow> installed_stage_rows(const InstallManager& manager, AppState& state) {
   std::vector<StageRow> rows;
   auto list = manager.list_installed_records();
-  if (!list) return rows;
+  if (!list) {
+    state.add_status_notice(unreadable_records_notice(list.error()));
+    return rows;
+  }
   for (const auto& record : list->records) rows.push_back(stage_row_from_record(record, manager));
   if (!list->damaged.empty()) state.add_status_notice(damaged_records_notice(list->damaged));
   return rows;

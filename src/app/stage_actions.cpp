@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "app/damaged_records.hpp"
 #include "app/dialog_texts.hpp"
 #include "app/plan_files.hpp"
 #include "app/stage_rows.hpp"
@@ -89,8 +90,10 @@ void ManagerApp::prepare_remove_preview(const std::string& stage_id) {
   if (!manager) return;
   const StageRow* row = find_installed_row(state.stage_rows, stage_id);
   if (!row) return;
+  // The removal rebuilds the registry from every record: the player learns which file stops it.
+  if (auto refusal = damaged_records_refusal(*manager)) return refuse_preview(*refusal);
   auto preview = preview_removal(*manager, stage_id, services.install);
-  if (!preview) return;
+  if (!preview) return refuse_preview(fmt::format("Remove failed: {}", preview.error().message()));
   state.screen = Screen::ActionPreview{removal_plan(*row, *preview, state)};
 }
 

@@ -50,7 +50,7 @@ struct CoreError {
   std::uint64_t number2 = 0;  // second numeric payload
   std::optional<RegistryError> registry;
   // Whose fault the error is where its kind alone does not tell (see is_pack_fault): true for an
-  // I/O error raised by the pack's own bytes, false for a refusal caused by what is installed.
+  // error met while reading the pack, false for a refusal caused by what is installed.
   std::optional<bool> pack_fault;
 
   static CoreError io(const std::error_code& ec) { return {Kind::Io, os_error_text(ec)}; }
@@ -59,12 +59,14 @@ struct CoreError {
   static CoreError io_at(const std::filesystem::path& path, const std::error_code& ec) {
     return {Kind::Io, path_error_text(path, ec)};
   }
-  // A read of the pack that failed because of what the pack holds (a CRC mismatch, an entry read
-  // past its end, sizes it declares that cannot be allocated), not because of the disk.
-  static CoreError pack_data_io(std::string text) {
-    CoreError e{Kind::Io, std::move(text)};
-    e.pack_fault = true;
-    return e;
+  // A read of the pack that failed: the copy the player has is unusable, whether for what it holds
+  // (a CRC mismatch, sizes it declares that cannot be allocated) or for where it lies.
+  static CoreError pack_io(const std::error_code& ec) { return of_pack(io(ec)); }
+  static CoreError pack_data_io(std::string text) { return of_pack(io_text(std::move(text))); }
+  // `error`, met while reading the pack, blamed on the pack.
+  static CoreError of_pack(CoreError error) {
+    error.pack_fault = true;
+    return error;
   }
   static CoreError zip(std::string reader_text) { return {Kind::Zip, std::move(reader_text)}; }
   static CoreError json(std::string reader_message) { return {Kind::Json, std::move(reader_message)}; }
@@ -119,6 +121,11 @@ struct CoreError {
   std::string message() const;
   bool operator==(const CoreError&) const = default;
 };
+
+// What `map_error` turns the system errors of I/O on `path` into.
+inline auto io_error_at(const std::filesystem::path& path) {
+  return [&path](const std::error_code& ec) { return CoreError::io_at(path, ec); };
+}
 
 // Whether the pack itself is at fault, so that only another copy of it can help: every kind that
 // judges the pack's contents is; the game running, another instance at work or a journal pending,

@@ -169,16 +169,18 @@ namespace {
 using ChunkMeta = std::array<std::uint8_t, 24>;
 
 RegistryResult<void> write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  auto file = KDX_TRY(OutputFile::create(path).map_error(RegistryError::io));
-  KDX_TRY(file.write(bytes).map_error(RegistryError::io));
-  return file.close().map_error(RegistryError::io);
+  const auto io_error = registry_io_error_at(path);
+  auto file = KDX_TRY(OutputFile::create(path).map_error(io_error));
+  KDX_TRY(file.write(bytes).map_error(io_error));
+  return file.close().map_error(io_error);
 }
 
 // Streams the chunks into the `.ucas` block by block and gives each chunk's meta.
 RegistryResult<std::vector<ChunkMeta>> write_ucas(const std::filesystem::path& path,
                                                   const std::vector<std::span<const std::uint8_t>>& chunks,
                                                   const ContainerLayout& layout) {
-  auto file = KDX_TRY(OutputFile::create(path).map_error(RegistryError::io));
+  const auto io_error = registry_io_error_at(path);
+  auto file = KDX_TRY(OutputFile::create(path).map_error(io_error));
   std::vector<ChunkMeta> metas;
   std::size_t block = 0;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
@@ -186,7 +188,7 @@ RegistryResult<std::vector<ChunkMeta>> write_ucas(const std::filesystem::path& p
     std::size_t written = 0;
     for (std::size_t k = block; k < block + block_count_of(chunks[i].size()); ++k) {
       auto piece = chunks[i].subspan(written, layout.blocks[k].compressed_size);
-      KDX_TRY(file.write(piece).map_error(RegistryError::io));
+      KDX_TRY(file.write(piece).map_error(io_error));
       hasher.update(piece);
       written += piece.size();
     }
@@ -196,7 +198,7 @@ RegistryResult<std::vector<ChunkMeta>> write_ucas(const std::filesystem::path& p
     std::copy_n(digest.begin(), 20, meta.begin());
     metas.push_back(meta);
   }
-  KDX_TRY(file.close().map_error(RegistryError::io));
+  KDX_TRY(file.close().map_error(io_error));
   return metas;
 }
 
@@ -248,7 +250,7 @@ RegistryResult<ContainerPaths> write_merged_container(const std::filesystem::pat
 
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return tl::unexpected(RegistryError::io(ec));
+  if (ec) return tl::unexpected(RegistryError::io_at(folder, ec));
   const std::string base(base_name);
   ContainerPaths paths{folder / path_from_utf8(base + ".utoc"), folder / path_from_utf8(base + ".ucas"),
                        folder / path_from_utf8(base + ".pak")};

@@ -120,9 +120,9 @@ std::optional<UtocLayout> utoc_layout(const UtocHeader& h) {
 
 namespace {
 
-RegistryResult<Bytes> read_file_start(InputFile& file, std::uint64_t count) {
+RegistryResult<Bytes> read_file_start(InputFile& file, const std::filesystem::path& path, std::uint64_t count) {
   Bytes bytes(static_cast<std::size_t>(count));
-  KDX_TRY(file.read_exact_at(0, bytes).map_error(RegistryError::io));
+  KDX_TRY(file.read_exact_at(0, bytes).map_error(registry_io_error_at(path)));
   return bytes;
 }
 
@@ -192,15 +192,15 @@ void ChunkAssembler::add(std::span<const std::uint8_t> block) {
 
 RegistryResult<IoStoreContainer> IoStoreContainer::open(const std::filesystem::path& utoc_path,
                                                         std::uint64_t max_table_bytes) {
-  auto file = KDX_TRY(InputFile::open(utoc_path).map_error(RegistryError::io));
-  const std::uint64_t size = KDX_TRY(file.size().map_error(RegistryError::io));
-  const Bytes head = KDX_TRY(read_file_start(file, std::min<std::uint64_t>(size, kUtocHeaderSize)));
+  auto file = KDX_TRY(InputFile::open(utoc_path).map_error(registry_io_error_at(utoc_path)));
+  const std::uint64_t size = KDX_TRY(file.size().map_error(registry_io_error_at(utoc_path)));
+  const Bytes head = KDX_TRY(read_file_start(file, utoc_path, std::min<std::uint64_t>(size, kUtocHeaderSize)));
   const UtocHeader h = KDX_TRY(checked_header(head, size));
   // The header held, so the tables end inside the file.
   const std::uint64_t tables = *method_names_end(h);
   if (tables > max_table_bytes)
     return tl::unexpected(RegistryError::unsupported(fmt::format("utoc tables exceed {} bytes", max_table_bytes)));
-  return decode(KDX_TRY(read_file_start(file, tables)), utoc_path);
+  return decode(KDX_TRY(read_file_start(file, utoc_path, tables)), utoc_path);
 }
 
 RegistryResult<IoStoreContainer> IoStoreContainer::decode(std::span<const std::uint8_t> utoc,
@@ -254,13 +254,14 @@ BlockPlace place_of_block(const IoStoreContainer& c, std::uint64_t offset) {
 }
 
 RegistryResult<Bytes> read_stored_bytes(const BlockPlace& place, std::uint32_t size) {
-  auto file = KDX_TRY(InputFile::open(place.file).map_error(RegistryError::io));
+  const auto io_error = registry_io_error_at(place.file);
+  auto file = KDX_TRY(InputFile::open(place.file).map_error(io_error));
   // A block that ends past the file fails before its buffer is made.
-  std::uint64_t file_size = KDX_TRY(file.size().map_error(RegistryError::io));
+  std::uint64_t file_size = KDX_TRY(file.size().map_error(io_error));
   if (place.position > file_size || size > file_size - place.position)
-    return tl::unexpected(RegistryError::io(std::make_error_code(std::errc::io_error)));
+    return tl::unexpected(io_error(std::make_error_code(std::errc::io_error)));
   Bytes stored(size);
-  KDX_TRY(file.read_exact_at(place.position, stored).map_error(RegistryError::io));
+  KDX_TRY(file.read_exact_at(place.position, stored).map_error(io_error));
   return stored;
 }
 

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -9,6 +10,7 @@
 #include "app_fixture.hpp"
 #include "base/path_text.hpp"
 #include "core/atomic_file.hpp"
+#include "registry/error.hpp"
 #include "core/manager/stage_operations.hpp"
 #include "core/records/build_number.hpp"
 #include "support/files.hpp"
@@ -264,6 +266,74 @@ TEST_F(PackPreview, ADamagedRecordRefusesThePackWithANoticeNamingTheRecord) {
   EXPECT_NE(notice->find(path_display_text(broken_record)), std::string::npos) << *notice;
   EXPECT_TRUE(app.pack_queue.empty());
   EXPECT_TRUE(std::filesystem::exists(broken_record));
+}
+
+// The player's own folders and disks failing are no fault of the pack: another copy of it would fail
+// the same way. The stage list names the folder and the system's reason, and the queue stops.
+TEST_F(PackPreview, FolderFaultsAreNamedOnTheStageListNotBlamedOnThePack) {
+  install(pack("s"));
+  const auto not_a_folder = os_error_text(std::make_error_code(std::errc::not_a_directory));
+  const auto eio = std::make_error_code(std::errc::io_error);
+  const auto replace_with_file = [](const std::filesystem::path& folder) {
+    std::filesystem::rename(folder, folder.parent_path() / "kept_aside");
+    write_text_file(folder, "not a folder");
+  };
+  const auto restore = [](const std::filesystem::path& folder) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(folder.parent_path() / "kept_aside", folder);
+  };
+  struct Case {
+    const char* what;
+    std::filesystem::path folder;
+    std::function<void()> fail;
+    std::function<void()> mend;
+    std::string reason;  // on Linux
+  };
+  const auto working_free_space = app.services.install.free_space;
+  const Case cases[] = {
+      {"~mods replaced by a plain file", mods(), [&] { replace_with_file(mods()); }, [&] { restore(mods()); },
+       not_a_folder},
+      {"the records folder replaced by a plain file", manager().cards_dir(),
+       [&] { replace_with_file(manager().cards_dir()); }, [&] { restore(manager().cards_dir()); }, not_a_folder},
+#ifndef _WIN32  // a Linux FIFO
+      {"the records folder replaced by a FIFO", manager().cards_dir(),
+       [&] {
+         std::filesystem::rename(manager().cards_dir(), data() / "kept_aside");
+         ASSERT_EQ(::mkfifo(manager().cards_dir().c_str(), 0600), 0);
+       },
+       [&] { restore(manager().cards_dir()); }, not_a_folder},
+#endif
+      {"the free-space query failing", mods(),
+       [&] {
+         app.services.install.free_space = [eio](const std::filesystem::path& path) -> CoreResult<std::uint64_t> {
+           return tl::unexpected(CoreError::io_at(path, eio));
+         };
+       },
+       [&] { app.services.install.free_space = working_free_space; }, os_error_text(eio)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fail();
+    app.state.status_notice.reset();
+    app.pack_queue = {pack("u")};
+    auto path = pack("t");
+    app.prepare_pack_preview(path);
+    EXPECT_TRUE(std::holds_alternative<Screen::Stages>(app.state.screen)) << "not a rejected pack";
+    EXPECT_TRUE(app.pack_queue.empty());
+    ASSERT_TRUE(app.state.status_notice);
+    // The records folder stops every install before the pack is looked at.
+    const std::string start = c.folder == manager().cards_dir()
+                                  ? "The installed-stage records cannot be read ("
+                                  : fmt::format("Pack {} cannot be installed: ", path.filename().string());
+    const std::string named = fmt::format("{}I/O error: '{}': ", start, path_display_text(c.folder));
+    EXPECT_EQ(app.state.status_notice->rfind(named, 0), 0u) << *app.state.status_notice;
+#ifndef _WIN32
+    EXPECT_EQ(app.state.status_notice->rfind(named + c.reason, 0), 0u) << *app.state.status_notice;
+#endif
+    c.mend();
+    app.refresh();
+    ASSERT_EQ(app.state.stage_rows.size(), 1u) << "the installed stage is still there";
+  }
 }
 
 TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {

@@ -151,10 +151,58 @@ TEST_F(Refresh, ADamagedRecordIsNamedInTheNoticeAndTheOtherStagesStayListed) {
   EXPECT_EQ(notice.rfind("Settings notice | Installed-stage record " + path_display_text(broken) + " is damaged (JSON error: ", 0),
             0u)
       << notice;
-  EXPECT_NE(notice.find("no install can start until that file is restored or removed."), std::string::npos) << notice;
+  EXPECT_NE(notice.find("no install, removal or REBUILD REGISTRY can start until that file is restored or removed."),
+            std::string::npos)
+      << notice;
   app.refresh();
   EXPECT_EQ(app.state.status_notice, notice) << "a second refresh does not repeat it";
   EXPECT_TRUE(std::filesystem::exists(broken)) << "nothing is deleted";
+}
+
+// A records folder that cannot be listed must not look like no stage at all: the stage's files are
+// still in ~mods, and the player would believe it lost. The notice names the folder and why; a pack
+// is refused with it, and nothing is deleted.
+TEST_F(Refresh, ARecordsFolderThatCannotBeListedIsNamedAndNothingIsDeleted) {
+  install(pack("s"));
+  const auto cards = manager().cards_dir();
+  const auto aside = data() / "kept_aside";
+  struct Case {
+    const char* what;
+    std::function<bool()> fail;  // false when this system cannot make the fault
+  };
+  const Case cases[] = {
+      {"a plain file in its place", [&] { return write_text_file(cards, "x"), true; }},
+#ifndef _WIN32
+      {"a FIFO in its place", [&] { return ::mkfifo(cards.c_str(), 0600) == 0; }},
+#endif
+      {"a link to itself", [&] { return test::make_symlink(cards, cards); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::rename(cards, aside);
+    if (c.fail()) {
+      const auto listed = manager().list_installed_records();
+      ASSERT_FALSE(listed) << "an empty list would read as no stage installed";
+      EXPECT_NE(listed.error().message().find("'" + path_display_text(cards) + "': "), std::string::npos)
+          << listed.error().message();
+      const std::string notice = "The installed-stage records cannot be read (" + listed.error().message() +
+                                 "): the installed stages are not listed, and no install, removal or REBUILD "
+                                 "REGISTRY can start until that folder can be read again. Nothing was deleted.";
+      app.state.status_notice.reset();
+      app.refresh();
+      EXPECT_TRUE(app.state.stage_rows.empty());
+      EXPECT_EQ(app.state.status_notice, notice);
+      app.state.status_notice.reset();
+      app.prepare_pack_preview(pack("t"));
+      EXPECT_EQ(app.state.screen, Screen(Screen::Stages{})) << "not a rejected pack";
+      EXPECT_EQ(app.state.status_notice, notice);
+      EXPECT_TRUE(std::filesystem::exists(mods() / "zz_kdx_r_s_P.pak"));
+    }
+    std::filesystem::remove(cards);
+    std::filesystem::rename(aside, cards);
+    app.refresh();
+    ASSERT_EQ(app.state.stage_rows.size(), 1u) << "every record is kept";
+  }
 }
 
 TEST_F(Refresh, ModsContentsGiveForeignItemsCompetingRegistryDailyNoticeAndTheLegacyRowLast) {

@@ -3,6 +3,7 @@
 #include "app/dialog_texts.hpp"
 #include "app/state/manager_app.hpp"
 #include "app_fixture.hpp"
+#include "base/path_text.hpp"
 #include "support/files.hpp"
 #include "support/system_texts.hpp"
 
@@ -53,6 +54,29 @@ TEST_F(StageActions, RemovalPreviewListsTheFilesWithTheirSizesAndTheRebuild) {
   for (const char* ext : {".pak", ".utoc", ".ucas"})
     expected.push_back({"REBUILD", shown_mods + "zz_kdx_registry_P" + ext, 0});
   EXPECT_EQ(p.files, expected);
+}
+
+// A removal rebuilds the registry from every record, so a damaged one stops it: REMOVE answers
+// with the file to restore or remove instead of doing nothing.
+TEST_F(StageActions, RemoveAnswersWithTheDamagedRecordThatStopsIt) {
+  install(pack("s"));
+  install(pack("t"));
+  const auto broken = manager().cards_dir() / "broken.json";
+  write_text_file(broken, "{");
+  app.refresh();
+  ASSERT_EQ(app.state.stage_rows.size(), 2u);
+  app.state.status_notice.reset();
+  app.prepare_remove_preview("s");
+  EXPECT_EQ(app.state.screen, Screen(Screen::Stages{}));
+  ASSERT_TRUE(app.state.status_notice) << "the click gets an answer";
+  EXPECT_EQ(app.state.status_notice->rfind("Installed-stage record " + path_display_text(broken) + " is damaged (", 0),
+            0u)
+      << *app.state.status_notice;
+  EXPECT_NE(app.state.status_notice->find("no install, removal or REBUILD REGISTRY can start until that file is "
+                                          "restored or removed."),
+            std::string::npos);
+  EXPECT_TRUE(mods_has("zz_kdx_r_s_P.pak"));
+  EXPECT_TRUE(std::filesystem::exists(broken));
 }
 
 TEST_F(StageActions, RemovingTheLastStageDeletesTheContainer) {

@@ -67,6 +67,7 @@ TEST(CoreError, ThePackIsBlamedOnlyForWhatItHolds) {
       {"a folder that cannot be read", CoreError::io_at("/g/~mods", denied), false},
       {"a system error", CoreError::io(denied), false},
       {"a CRC mismatch in the pack", CoreError::pack_data_io("CRC error"), true},
+      {"a pack that cannot be read", CoreError::pack_io(denied), true},
       {"no room", CoreError::insufficient_disk_space(2, 1), false},
       {"the game running", CoreError::game_running("acr.exe"), false},
       {"a journal pending", CoreError::journal("pending"), false},

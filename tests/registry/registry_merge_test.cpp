@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/path_text.hpp"
 #include "registry/menu_values.hpp"
 #include "registry/unversioned.hpp"
 #include "support/merge_fixtures.hpp"
@@ -339,6 +340,32 @@ TEST(RegistryMerge, APaksFolderWithoutTheStockContainerFailsFirst) {
   EXPECT_EQ(output.error(), RegistryError::unsupported("could not find stock pakchunk containing all 9 menu DataTables in " +
                                                        dir.path().string()));
   EXPECT_FALSE(std::filesystem::exists(dir / "staging"));
+}
+
+// The game's own container failing is named, so the player knows which file to have Steam repair.
+TEST(RegistryMerge, AStockContainerThatCannotBeReadIsNamed) {
+  struct Case {
+    const char* what;
+    void (*damage)(const std::filesystem::path& ucas);
+    std::errc reason;
+  };
+  const Case cases[] = {
+      {"a missing .ucas", [](const auto& ucas) { std::filesystem::remove(ucas); }, std::errc::no_such_file_or_directory},
+      {"a truncated .ucas", [](const auto& ucas) { std::filesystem::resize_file(ucas, 16); }, std::errc::io_error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game game;
+    const auto utoc = test::write_stock_container(game.paks);
+    auto ucas = utoc;
+    ucas.replace_extension(".ucas");
+    c.damage(ucas);
+    auto output = game.rebuild({test::merge_input("r", "s1")});
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error(), RegistryError::io_at(ucas, std::make_error_code(c.reason)));
+    EXPECT_EQ(output.error().message(), "I/O error: '" + path_display_text(ucas) + "': " +
+                                            os_error_text(std::make_error_code(c.reason)));
+  }
 }
 
 TEST(RegistryMerge, SerializedTableIsThePackageWithItsRowsEncoded) {

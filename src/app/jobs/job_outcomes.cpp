@@ -31,14 +31,6 @@ bool is_registry_error(const CoreError& error, RegistryError::Kind kind) {
   return error.kind == CoreError::Kind::Registry && error.registry && error.registry->kind == kind;
 }
 
-// Failures of the machine rather than of the pack: the game running, another instance holding the
-// data folder (or a journal left pending), no room, a file that cannot be read or written.
-bool is_outside_failure(const CoreError& error) {
-  using Kind = CoreError::Kind;
-  return error.kind == Kind::GameRunning || error.kind == Kind::Journal || error.kind == Kind::InsufficientDiskSpace ||
-         error.kind == Kind::Io || is_registry_error(error, RegistryError::Kind::Io);
-}
-
 }  // namespace
 
 JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem::path& pack_path,
@@ -46,7 +38,7 @@ JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem:
   if (is_registry_error(error, RegistryError::Kind::UnsupportedLayout)) return JobOutcome::GameBuildUnverified{};
   if (error.kind == CoreError::Kind::LegacyRegistryConflict)
     return JobOutcome::LegacyConflict{pack_path, fmt::format("{} ({})", stage_name, rally_name)};
-  if (is_outside_failure(error)) return JobOutcome::Failed{fmt::format("Install failed: {}", error.message())};
+  if (!is_pack_fault(error)) return JobOutcome::Failed{fmt::format("Install failed: {}", error.message())};
   return JobOutcome::PackRejected{rejected_pack_file_name(pack_path), error.message(), is_tampered_rejection(error)};
 }
 

@@ -18,9 +18,10 @@ std::string banner_version_text(const StageManifest& manifest);
 
 JobOutcome installed_outcome(const InstallOutcome& outcome, bool acr_daily_present);
 // An unsupported game layout asks for a manager update, legacy files ask for their backup, a
-// failure that is not the pack's (the game running, another instance at work, no room, an I/O
-// error) fails the install with "Install failed: {}", and any other error rejects the pack
-// (`stage_name` and `rally_name` label it for the legacy screen).
+// failure that is not the pack's (is_pack_fault: the game running, another instance at work, no
+// room, the player's folders and disks, a row an installed stage has) fails the install with
+// "Install failed: {}", and an error of the pack itself rejects the pack (`stage_name` and
+// `rally_name` label it for the legacy screen).
 JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem::path& pack_path,
                                   std::string_view stage_name, std::string_view rally_name);
 JobOutcome removal_outcome(const CoreResult<RemovalOutcome>& removed, std::string stage_name);

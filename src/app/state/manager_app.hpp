@@ -91,8 +91,12 @@ struct ManagerApp {
   // Shows the legacy single-stage files that block an install of `pending_pack`.
   void show_legacy_conflict(std::optional<std::filesystem::path> pending_pack,
                             std::optional<std::string> pending_label);
-  // Shows what removing an installed stage would do.
+  // Shows what removing an installed stage would do, or says why it cannot start.
   void prepare_remove_preview(const std::string& stage_id);
+  // Ends a preview that failed for a reason the player must mend outside the program (a folder, a
+  // disk, a damaged record): the pack queue is emptied, the notice added and the state refreshed,
+  // which shows the stage list.
+  void refuse_preview(const std::string& notice);
   // The file dialog for a stage pack, whose choice is previewed.
   void pick_pack_file();
   // The folder dialog for the game folder, whose valid choice is stored and refreshed.

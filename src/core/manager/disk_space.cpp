@@ -17,16 +17,15 @@ std::filesystem::path nearest_existing_ancestor(const std::filesystem::path& pat
   }
 }
 
-CoreError as_core(const std::error_code& ec) { return CoreError::io(ec); }
-
 }  // namespace
 
+// An error names the folder asked about, the one the player knows, not the ancestor measured.
 CoreResult<std::uint64_t> free_disk_space(const std::filesystem::path& path) {
-  return volume_available_bytes(nearest_existing_ancestor(path)).map_error(as_core);
+  return volume_available_bytes(nearest_existing_ancestor(path)).map_error(io_error_at(path));
 }
 
 CoreResult<std::filesystem::path> disk_volume_root(const std::filesystem::path& path) {
-  return volume_root(nearest_existing_ancestor(path)).map_error(as_core);
+  return volume_root(nearest_existing_ancestor(path)).map_error(io_error_at(path));
 }
 
 }  // namespace kdx

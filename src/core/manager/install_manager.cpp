@@ -12,8 +12,6 @@ namespace kdx {
 
 namespace {
 
-auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
-
 CoreResult<std::filesystem::path> card_file_path(const InstallManager& manager, std::string_view stage_id,
                                                  std::string_view suffix) {
   KDX_TRY(check_identifier("stage_id", stage_id));
@@ -26,7 +24,7 @@ CoreResult<std::filesystem::path> card_file_path(const InstallManager& manager, 
 bool is_record_name(const std::filesystem::path& path) { return path.extension() == ".json"; }
 
 CoreResult<InstalledStageRecord> read_record_file(const std::filesystem::path& path) {
-  auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path, kRecordMaxBytes).map_error(as_core));
+  auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path, kRecordMaxBytes).map_error(CoreError::io));
   return parse_installed_stage_record(bytes);
 }
 
@@ -52,7 +50,7 @@ std::filesystem::path InstallManager::lock_path() const { return data_dir / "kes
 CoreResult<FileLock> InstallManager::lock_data_folder() const {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
-  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (ec) return tl::unexpected(CoreError::io_at(data_dir, ec));
   auto lock = FileLock::try_lock(lock_path());
   if (lock) return std::move(*lock);
   if (lock.error() == std::errc::resource_unavailable_try_again)
@@ -60,7 +58,7 @@ CoreResult<FileLock> InstallManager::lock_data_folder() const {
         fmt::format("another Kestrelon instance is changing the game's files (the lock '{}' is held); wait until "
                     "it has finished, then try again",
                     path_to_utf8(lock_path()))));
-  return tl::unexpected(CoreError::io(lock.error()));
+  return tl::unexpected(CoreError::io_at(lock_path(), lock.error()));
 }
 
 std::filesystem::path InstallManager::cards_dir() const { return data_dir / "kdx_cards"; }
@@ -77,8 +75,11 @@ CoreResult<InstalledRecordList> InstallManager::list_installed_records() const {
   InstalledRecordList list;
   std::error_code ec;
   auto folder = cards_dir();
+  // Only a folder that is not there holds no records: one that cannot be looked at may hold them
+  // all, and an empty list would let a rebuild take every stage out of the game's menus.
   auto metadata = std::filesystem::status(folder, ec);
-  if (ec || !std::filesystem::exists(metadata)) return list;
+  if (metadata.type() == std::filesystem::file_type::not_found) return list;
+  if (ec) return tl::unexpected(CoreError::io_at(folder, ec));
   std::filesystem::directory_iterator listing(folder, ec);
   for (; !ec && listing != std::filesystem::directory_iterator(); listing.increment(ec)) {
     const auto& path = listing->path();
@@ -89,7 +90,7 @@ CoreResult<InstalledRecordList> InstallManager::list_installed_records() const {
     else
       list.damaged.push_back({path, std::move(record.error())});
   }
-  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (ec) return tl::unexpected(CoreError::io_at(folder, ec));
   std::stable_sort(list.records.begin(), list.records.end(), [](const auto& a, const auto& b) {
     return a.manifest.stage_id < b.manifest.stage_id;
   });
@@ -104,7 +105,7 @@ CoreResult<std::vector<InstalledStageRecord>> InstallManager::load_installed_rec
 
 CoreResult<RecoveryReport> InstallManager::recover_pending_journal(FileOps& ops) const {
   // Nothing to recover needs no lock, and creates nothing.
-  if (!KDX_TRY(ops.exists(journal_path()).map_error(as_core))) return RecoveryReport{};
+  if (!KDX_TRY(ops.exists(journal_path()).map_error(io_error_at(journal_path())))) return RecoveryReport{};
   auto lock = KDX_TRY(lock_data_folder());
   return recover_journal(journal_path(), mods_dir, ops);
 }

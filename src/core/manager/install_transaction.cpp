@@ -63,7 +63,7 @@ CoreResult<std::vector<std::filesystem::path>> legacy_files_to_migrate(std::vect
 CoreResult<void> create_folders(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (ec) return tl::unexpected(CoreError::io_at(folder, ec));
   return {};
 }
 

@@ -157,9 +157,9 @@ class ModsSorter {
 CoreResult<std::optional<ListedFile>> listed_file(const std::filesystem::directory_entry& entry) {
   std::error_code ec;
   auto own_status = entry.symlink_status(ec);
-  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (ec) return tl::unexpected(CoreError::io_at(entry.path(), ec));
   auto link = is_link(entry.path());
-  if (!link) return tl::unexpected(CoreError::io(link.error()));
+  if (!link) return tl::unexpected(CoreError::io_at(entry.path(), link.error()));
   bool linked = *link;
   if (linked) {
     auto target = entry.status(ec);
@@ -184,7 +184,7 @@ CoreResult<ModsScan> scan_mods_folder(const std::filesystem::path& mods_dir) {
     if (!file) return tl::unexpected(file.error());
     if (*file) sorter.add(**file);
   }
-  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (ec) return tl::unexpected(CoreError::io_at(mods_dir, ec));
   return std::move(sorter).finish();
 }
 

@@ -72,7 +72,7 @@ CoreResult<SignatureStatus> check_pack_against_catalog(const InstallManager& man
                                                        SignatureStatus status, const InstallServices& services) {
   auto catalog = load_trust_catalog(manager.data_dir / "trust", services.official_keys);
   if (!catalog) return status;
-  auto hashed = KDX_TRY(hash_file_sha256(pack));
+  auto hashed = KDX_TRY(hash_file_sha256(pack).map_error(CoreError::of_pack));
   return trust_verdict_for_pack(*catalog, hashed.sha256, std::move(status));
 }
 

@@ -16,7 +16,7 @@ namespace {
 CoreResult<void> create_folders(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (ec) return tl::unexpected(CoreError::io_at(folder, ec));
   return {};
 }
 
@@ -106,14 +106,14 @@ CoreResult<RegistryRebuildOutcome> rebuild_registry_files(const InstallManager& 
 
   if (records.empty() && build.foreign.utoc_paths.empty()) {
     // Files a pending journal may still have to restore are left alone until recovery has run.
-    if (KDX_TRY(services.file_ops->exists(manager.journal_path()).map_error([](auto ec) { return CoreError::io(ec); })))
+    if (KDX_TRY(services.file_ops->exists(manager.journal_path()).map_error(io_error_at(manager.journal_path()))))
       return tl::unexpected(CoreError::journal(
           fmt::format("existing journal found at {}; run recover_journal() before starting a new transaction",
                       path_to_utf8(manager.journal_path()))));
     for (const auto& path : every_container_file(manager)) {
       std::error_code ec;
       std::filesystem::remove(path, ec);
-      if (ec) return tl::unexpected(CoreError::io(ec));
+      if (ec) return tl::unexpected(CoreError::io_at(path, ec));
     }
     return outcome;
   }

@@ -93,11 +93,11 @@ CoreResult<std::optional<Bytes>> read_pack_contact_sheet(const std::filesystem::
 CoreResult<std::string> extract_stage_file(const ZipArchive& archive, std::string_view entry_name,
                                            const std::filesystem::path& destination, std::string_view expected_sha256,
                                            std::optional<std::uint64_t> expected_size) {
-  auto io = [](const std::error_code& ec) { return CoreError::io(ec); };
+  const auto io = io_error_at(destination);
   if (destination.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(destination.parent_path(), ec);
-    if (ec) return tl::unexpected(CoreError::io(ec));
+    if (ec) return tl::unexpected(CoreError::io_at(destination.parent_path(), ec));
   }
   std::size_t index = KDX_TRY(find_entry(archive, entry_name));
   ZipEntryReader reader = KDX_TRY(archive.open_entry(index));

@@ -80,7 +80,7 @@ CoreResult<std::span<const std::uint8_t>> ReadAhead::next() {
     changed_.notify_all();
   }
   changed_.wait(lock, [&] { return full_ > 0 || broken_; });
-  if (full_ == 0) return tl::unexpected(CoreError::io_text("reading ahead failed"));
+  if (full_ == 0) return tl::unexpected(CoreError::pack_data_io("reading ahead failed"));
   const Slot& slot = slots_[head_];
   // The end and an error stay in place, so asking again gives them again.
   holding_ = slot.size != 0 && !slot.error;

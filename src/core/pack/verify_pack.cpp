@@ -231,9 +231,10 @@ CoreResult<VerifiedPack> verify_pack(const std::filesystem::path& pack, std::spa
 
 CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std::span<const std::string> official_keys,
                                          const BlockCodec& codec) {
-  // Only sizes the pack declares can ask for more memory than there is.
-  return catching_allocation_failure([&] { return verify_pack(pack, official_keys, codec); },
-                                     [](const std::error_code& ec) { return CoreError::pack_data_io(os_error_text(ec)); });
+  // Whatever stops the verification is the pack's: its contents, or the copy being unreadable. Only
+  // sizes the pack declares can ask for more memory than there is.
+  return catching_allocation_failure([&] { return verify_pack(pack, official_keys, codec); }, CoreError::pack_io)
+      .map_error(CoreError::of_pack);
 }
 
 CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack) {

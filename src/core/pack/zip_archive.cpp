@@ -131,7 +131,7 @@ bool directories_agree(zip* archive, const std::vector<ZipDirectoryEntry>& direc
   return true;
 }
 
-CoreError io_failure(const std::error_code& ec) { return CoreError::io(ec); }
+CoreError io_failure(const std::error_code& ec) { return CoreError::pack_io(ec); }
 
 }  // namespace
 

@@ -39,7 +39,7 @@ CoreResult<T> field(tl::expected<T, ShortRead> read, std::string_view record) {
 CoreResult<Bytes> read_range(InputFile& file, std::uint64_t file_size, std::uint64_t offset, std::uint64_t size) {
   if (offset > file_size || size > file_size - offset) return invalid("record lies outside the file");
   Bytes bytes(static_cast<std::size_t>(size));
-  KDX_TRY(file.read_exact_at(offset, bytes).map_error([](const std::error_code& ec) { return CoreError::io(ec); }));
+  KDX_TRY(file.read_exact_at(offset, bytes).map_error(CoreError::pack_io));
   return bytes;
 }
 

@@ -157,6 +157,19 @@ TEST_F(Workers, AnInstallIsRefusedWhileARecordIsDamagedNamingItsFile) {
   EXPECT_TRUE(std::filesystem::exists(broken));
 }
 
+// A pack whose stored bytes no longer match their CRC (altered after its preview) is the pack's
+// fault: only another copy helps, however the failure reached the reader.
+TEST_F(Workers, APackWhoseBytesFailTheirCrcIsRejected) {
+  auto altered = pack("s", [](test::TestPack& p) {
+    p.edit_entries = [](std::vector<test::ZipEntrySpec>& entries) {
+      for (auto& entry : entries)
+        if (entry.name == "menu_card.json") entry.uncompressed_size = entry.compressed_size = 10;
+    };
+  });
+  EXPECT_EQ(install_outcome(altered),
+            finished(JobOutcome::PackRejected{altered.filename().string(), "I/O error: CRC error", false}));
+}
+
 TEST_F(Workers, FailuresBecomeTheOutcomeOfTheirJob) {
   auto pack_s = pack("s");
   running_ = "acr.exe";
@@ -222,6 +235,8 @@ TEST(JobOutcomes, TheRejectionFlagsOfErrorsAboutThePack) {
       {CoreError::integrity_mismatch("stage/x.ucas", "aa", "bb"), false},
       {CoreError::foreign_registry_conflict("x"), false},
       {CoreError::from_registry(RegistryError::invalid_menu_card("stage 's' has zero variants")), false},
+      {CoreError::pack_data_io("CRC error"), false},
+      {CoreError::pack_io(std::make_error_code(std::errc::io_error)), false},
   };
   for (const auto& c : kinds) {
     JobOutcome outcome = install_failed_outcome(c.error, "/p/a.kdxstage", "S", "R");
@@ -237,6 +252,9 @@ TEST(JobOutcomes, FailuresThatAreNotThePacksFailTheInstallWithANotice) {
       CoreError::insufficient_disk_space(4194304, 1000),
       CoreError::io(std::make_error_code(std::errc::no_space_on_device)),
       CoreError::from_registry(RegistryError::io(std::make_error_code(std::errc::io_error))),
+      CoreError::io_at("/g/acr/Content/Paks/~mods", std::make_error_code(std::errc::permission_denied)),
+      CoreError::from_registry(RegistryError::decompression("no Oodle runtime next to the program")),
+      CoreError::installed_row_clash(RegistryError::duplicate_row("Level_s", "DT_Levels"), "other"),
   };
   for (const auto& error : outside) {
     EXPECT_EQ(install_failed_outcome(error, "/p/a.kdxstage", "S", "R"),
