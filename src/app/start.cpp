@@ -59,6 +59,10 @@ tl::expected<ManagerApp, std::string> ManagerApp::create(std::span<const std::st
   app.state.status_notice = std::move(loaded.notice);
   if (!start_catalog_fetch(app)) return tl::unexpected(std::string(kThreadStartFailed));
   app.refresh();
+  // What failed or interrupted operations of earlier runs left in the data folder goes here, once,
+  // not at every refresh: each time the lock is taken, an operation another instance begins at
+  // that moment is refused.
+  if (auto manager = app.install_manager()) manager->discard_leftovers(*app.services.install.file_ops);
   if (!can_queue_start_packs(app.state)) return app;
 
   const StartPacks packs = collect_start_packs(command_line, options.program_folder);

@@ -17,4 +17,9 @@ std::filesystem::path temp_sibling_path(const std::filesystem::path& target);
 // Sibling of `target` named "<file name>.kdx_bak_<stamp>".
 std::filesystem::path backup_sibling_path(const std::filesystem::path& target);
 
+// Whether `sibling` is named as temp_sibling_path / backup_sibling_path name one for `target`:
+// in the target's folder, "<target's name>.kdx_tmp_<digits>_<digits>" (".kdx_bak_" for a backup).
+bool is_temp_sibling_of(const std::filesystem::path& sibling, const std::filesystem::path& target);
+bool is_backup_sibling_of(const std::filesystem::path& sibling, const std::filesystem::path& target);
+
 }  // namespace kdx

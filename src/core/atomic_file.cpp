@@ -17,7 +17,7 @@ constexpr std::size_t kChunk = 65536;
 CoreResult<void> create_parent_folders(FileOps& ops, const std::filesystem::path& target) {
   auto parent = target.parent_path();
   if (parent.empty()) return {};
-  return ops.create_folders(parent).map_error(as_core);
+  return ops.create_folders(parent).map_error([&](const std::error_code& ec) { return CoreError::io_at(parent, ec); });
 }
 
 void remove_quietly(FileOps& ops, const std::filesystem::path& path) { (void)ops.remove(path); }
@@ -49,21 +49,35 @@ CoreResult<HashedFile> hash_file_sha256(const std::filesystem::path& path) {
   return hash_file_sha256(real_file_ops(), path);
 }
 
+namespace {
+
+// Writes, syncs and reads back `temp`; whatever fails, the caller removes it.
+CoreResult<void> write_and_verify(FileOps& ops, const std::filesystem::path& temp, std::span<const std::uint8_t> bytes,
+                                  const std::string& expected_sha256) {
+  auto at_temp = [&](const std::error_code& ec) { return CoreError::io_at(temp, ec); };
+  {
+    auto file = KDX_TRY(ops.create_file(temp).map_error(at_temp));
+    KDX_TRY(file.write(bytes).map_error(at_temp));
+    KDX_TRY(file.sync().map_error(at_temp));
+    KDX_TRY(file.close().map_error(at_temp));
+  }
+  auto back = KDX_TRY(hash_file_sha256(ops, temp));
+  if (back.size != bytes.size() || back.sha256 != expected_sha256)
+    return tl::unexpected(CoreError::integrity_mismatch(path_to_utf8(temp), expected_sha256, back.sha256));
+  return {};
+}
+
+}  // namespace
+
 CoreResult<std::filesystem::path> write_verified_sibling(FileOps& ops, const std::filesystem::path& target,
                                                          std::span<const std::uint8_t> bytes,
                                                          const std::string& expected_sha256) {
   KDX_TRY(create_parent_folders(ops, target));
   auto temp = temp_sibling_path(target);
-  {
-    auto file = KDX_TRY(ops.create_file(temp).map_error(as_core));
-    KDX_TRY(file.write(bytes).map_error(as_core));
-    KDX_TRY(file.sync().map_error(as_core));
-    KDX_TRY(file.close().map_error(as_core));
-  }
-  auto back = KDX_TRY(hash_file_sha256(ops, temp));
-  if (back.size != bytes.size() || back.sha256 != expected_sha256) {
+  // A temporary that will never be renamed must not pile up beside the target.
+  if (auto written = write_and_verify(ops, temp, bytes, expected_sha256); !written) {
     remove_quietly(ops, temp);
-    return tl::unexpected(CoreError::integrity_mismatch(path_to_utf8(temp), expected_sha256, back.sha256));
+    return tl::unexpected(std::move(written.error()));
   }
   return temp;
 }
@@ -72,9 +86,13 @@ CoreResult<std::string> write_file_atomic(FileOps& ops, const std::filesystem::p
                                           std::span<const std::uint8_t> bytes) {
   std::string expected = sha256_hex(bytes);
   auto temp = KDX_TRY(write_verified_sibling(ops, target, bytes, expected));
-  KDX_TRY(ops.rename(temp, target).map_error(as_core));
+  if (auto renamed = ops.rename(temp, target); !renamed) {
+    remove_quietly(ops, temp);
+    return tl::unexpected(CoreError::io_at(target, renamed.error()));
+  }
   // The rename itself must survive a power cut, not only the data.
-  KDX_TRY(sync_parent_folder(ops, target).map_error(as_core));
+  KDX_TRY(sync_parent_folder(ops, target).map_error(
+      [&](const std::error_code& ec) { return CoreError::io_at(target.parent_path(), ec); }));
   return expected;
 }
 

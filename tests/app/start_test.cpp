@@ -17,6 +17,7 @@
 #include "support/file_faults.hpp"
 #include "support/crash_harness.hpp"
 #include "support/files.hpp"
+#include "support/links.hpp"
 
 namespace kdx {
 namespace {
@@ -155,6 +156,65 @@ TEST_F(Start, AnUnusableSettingsFileThatCannotBeMovedAsideIsNeverSavedOver) {
   EXPECT_EQ(test::read_text_file(data() / "settings.json"), kUnusableSettings);
   EXPECT_EQ(settings_files(data()), std::set<std::string>{"settings.json"});
   app.services.install.file_ops = &real_file_ops();
+}
+
+TEST_F(Start, AFolderInPlaceOfTheSettingsFileGathersNoTemporaries) {
+  std::filesystem::create_directories(data() / "settings.json" / "inside");
+  for (int start = 0; start < 2; ++start) app = create();
+  EXPECT_EQ(app.settings.game_root, game_root()) << "the first refresh chose the game folder";
+  EXPECT_EQ(settings_files(data()), std::set<std::string>{"settings.json"});
+  EXPECT_TRUE(std::filesystem::is_directory(data() / "settings.json" / "inside"));
+}
+
+// A start clears what failed or interrupted operations of earlier runs left in the data folder:
+// the staging folder and the journal's temporaries. A pending journal may still need them, and an
+// instance at work (holding the data folder's lock) owns them: then nothing goes.
+TEST_F(Start, ClearsTheLeftoversOfEarlierRunsOnlyWhenNothingNeedsThem) {
+  const auto staging = data() / "staging";
+  const auto journal_temp = data() / "journal.json.kdx_tmp_1765000000000000000_1";
+  const auto other_file = data() / "journal.json.kdx_tmp_notes";  // no stamp: not the journal's
+  test::TempDir elsewhere;
+  const struct {
+    const char* what;
+    bool journal_pending;
+    bool locked_elsewhere;
+    bool staging_is_link;
+    bool cleared;
+  } cases[] = {
+      {"nothing needs them", false, false, false, true},
+      {"a journal is pending", true, false, false, false},
+      {"another instance holds the lock", false, true, false, false},
+      {"the staging folder is a link", false, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.staging_is_link) {
+      write_text_file(elsewhere / "keep.pak", "not the data folder's");
+      if (!test::make_symlink(elsewhere.path(), staging)) continue;
+    } else {
+      write_text_file(staging / "half" / "r.pak", "half a rebuild");
+    }
+    write_text_file(journal_temp, "");
+    write_text_file(other_file, "notes");
+    if (c.journal_pending) write_text_file(manager().journal_path(), "{}");
+    std::optional<CoreResult<FileLock>> other_instance;
+    if (c.locked_elsewhere) other_instance.emplace(manager().lock_data_folder());
+
+    app = create();
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(staging)), !c.cleared);
+    EXPECT_EQ(std::filesystem::exists(journal_temp), !c.cleared);
+    EXPECT_EQ(test::read_text_file(other_file), "notes");
+    if (c.staging_is_link) {
+      EXPECT_EQ(test::read_text_file(elsewhere / "keep.pak"), "not the data folder's");
+    }
+    if (c.journal_pending) {
+      EXPECT_EQ(test::read_text_file(manager().journal_path()), "{}");
+    }
+
+    other_instance.reset();
+    std::filesystem::remove(manager().journal_path());
+    std::filesystem::remove_all(staging);
+  }
 }
 
 #ifndef _WIN32  // a POSIX socket server and a forked child that kills itself

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "base/digest.hpp"
+#include "base/path_text.hpp"
+#include "support/file_faults.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx {
@@ -42,14 +46,53 @@ TEST(WriteFileAtomic, EmptyBufferGivesEmptyFileAndEmptyDigest) {
   EXPECT_EQ(std::filesystem::file_size(dir / "empty"), 0u);
 }
 
-TEST(WriteFileAtomic, FailedRenameKeepsTargetAndTemporary) {
-  test::TempDir dir;
-  std::filesystem::create_directories(dir / "target_is_a_folder/child");
-  auto r = write_file_atomic(dir / "target_is_a_folder", std::string_view("x"));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, CoreError::Kind::Io);
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "target_is_a_folder/child"));
-  EXPECT_EQ(entries(dir.path()), 2u);  // the folder and the temporary sibling
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(path_to_utf8(entry.path().filename()));
+  return names;
+}
+
+// A write that cannot finish takes its temporary away again and leaves the target as it was; the
+// error names the file it failed on.
+TEST(WriteFileAtomic, AFailedWriteLeavesNoTemporaryAndTheTargetAsItWas) {
+  auto failing = [](FileOpKind kind, std::errc error) {
+    return std::make_unique<test::HookFileOps>(
+        kind, [error](const auto&, const auto&) { return std::make_error_code(error); });
+  };
+  const struct {
+    const char* what;
+    bool target_is_folder;
+    std::unique_ptr<FileOps> ops;
+    const char* named;  // what the error's text names after "I/O error: '<folder>/"; none when null
+  } cases[] = {
+      {"the target is a folder", true, nullptr, "record.json': "},
+      {"the disk fills while writing", false, failing(FileOpKind::Write, std::errc::no_space_on_device),
+       "record.json.kdx_tmp_"},
+      {"the flush fails", false, failing(FileOpKind::SyncFile, std::errc::io_error), "record.json.kdx_tmp_"},
+      {"the read-back fails", false, failing(FileOpKind::OpenRead, std::errc::io_error), nullptr},
+      {"the folder is not writable at the rename", false, failing(FileOpKind::Rename, std::errc::permission_denied),
+       "record.json': "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    auto target = dir / "record.json";
+    if (c.target_is_folder)
+      std::filesystem::create_directories(target / "child");
+    else
+      ASSERT_TRUE(write_file_atomic(target, std::string_view("old")));
+    auto r = write_file_atomic(c.ops ? *c.ops : real_file_ops(), target,
+                               std::span(reinterpret_cast<const std::uint8_t*>("new"), 3));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, CoreError::Kind::Io);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"record.json"});
+    if (c.target_is_folder)
+      EXPECT_TRUE(std::filesystem::is_directory(target / "child"));
+    else
+      EXPECT_EQ(read_all(target), "old");
+    const std::string named = c.named ? "I/O error: '" + path_to_utf8(dir / "") + c.named : "I/O error: ";
+    EXPECT_TRUE(r.error().message().starts_with(named)) << r.error().message();
+  }
 }
 
 TEST(CopyVerified, AcceptsAnyCaseAndRefusesAWrongDigest) {

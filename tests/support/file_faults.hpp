@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,6 +43,24 @@ class FailingFileOps : public FileOps {
  private:
   FileOpKind kind_;
   std::string file_name_;
+};
+
+// Calls `hook` before every operation of one kind with its path (and a rename's new name); the
+// error it returns fails that operation.
+class HookFileOps : public FileOps {
+ public:
+  using Hook = std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>;
+  HookFileOps(FileOpKind kind, Hook hook) : kind_(kind), hook_(std::move(hook)) {}
+
+ protected:
+  std::error_code before(FileOpKind kind, const std::filesystem::path& path,
+                         const std::filesystem::path& second) override {
+    return kind == kind_ ? hook_(path, second) : std::error_code{};
+  }
+
+ private:
+  FileOpKind kind_;
+  Hook hook_;
 };
 
 // Checks the order of operations against the durability rules of the journal while they run:

@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 
 #include "base/path_text.hpp"
+#include "base/sibling.hpp"
 #include "base/try.hpp"
 #include "core/identifier.hpp"
+#include "core/manager/journal_changes.hpp"
 
 namespace kdx {
 
@@ -26,6 +28,30 @@ bool is_record_name(const std::filesystem::path& path) { return path.extension()
 CoreResult<InstalledStageRecord> read_record_file(const std::filesystem::path& path) {
   auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path, kRecordMaxBytes).map_error(CoreError::io));
   return parse_installed_stage_record(bytes);
+}
+
+// Whether anything may stand at `path`: one that cannot be looked at counts as present.
+bool may_exist(FileOps& ops, const std::filesystem::path& path) { return ops.exists(path).value_or(true); }
+
+// Calls `each` with every temporary of the journal's atomic writes in the data folder, until it
+// returns false. Listed one entry at a time, however many there are.
+template <typename Each>
+void for_each_journal_temporary(const InstallManager& manager, Each&& each) {
+  const auto journal = manager.journal_path();
+  std::error_code ec;
+  std::filesystem::directory_iterator listing(manager.data_dir, ec);
+  for (; !ec && listing != std::filesystem::directory_iterator(); listing.increment(ec))
+    if (is_temp_sibling_of(listing->path(), journal) && !each(listing->path())) return;
+}
+
+bool has_leftovers(const InstallManager& manager, FileOps& ops) {
+  if (may_exist(ops, manager.staging_dir())) return true;
+  bool found = false;
+  for_each_journal_temporary(manager, [&](const std::filesystem::path&) {
+    found = true;
+    return false;
+  });
+  return found;
 }
 
 }  // namespace
@@ -62,6 +88,8 @@ CoreResult<FileLock> InstallManager::lock_data_folder() const {
 }
 
 std::filesystem::path InstallManager::cards_dir() const { return data_dir / "kdx_cards"; }
+
+std::filesystem::path InstallManager::staging_dir() const { return data_dir / "staging"; }
 
 CoreResult<std::filesystem::path> InstallManager::card_record_path(std::string_view stage_id) const {
   return card_file_path(*this, stage_id, ".json");
@@ -108,6 +136,19 @@ CoreResult<RecoveryReport> InstallManager::recover_pending_journal(FileOps& ops)
   if (!KDX_TRY(ops.exists(journal_path()).map_error(io_error_at(journal_path())))) return RecoveryReport{};
   auto lock = KDX_TRY(lock_data_folder());
   return recover_journal(journal_path(), mods_dir, ops);
+}
+
+void InstallManager::discard_leftovers(FileOps& ops) const {
+  if (!has_leftovers(*this, ops)) return;
+  // Never waits: a lock held elsewhere is an instance at work, whose files these are.
+  auto lock = lock_data_folder();
+  // A pending journal's roll-back may still need them.
+  if (!lock || may_exist(ops, journal_path())) return;
+  discard_staging_folder(*this);
+  for_each_journal_temporary(*this, [&](const std::filesystem::path& temp) {
+    (void)ops.remove(temp);
+    return true;
+  });
 }
 
 }  // namespace kdx

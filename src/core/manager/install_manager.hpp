@@ -66,6 +66,8 @@ struct InstallManager {
   CoreResult<FileLock> lock_data_folder() const;
   // data_dir / "kdx_cards": the installed-stage records and their contact sheets.
   std::filesystem::path cards_dir() const;
+  // data_dir / "staging": where a rebuild writes the merged container before the journal moves it.
+  std::filesystem::path staging_dir() const;
   // cards_dir / "<stage id>.json". Stage ids also arrive from files on disk, so the id is checked
   // against the stage-id rule before it becomes part of a path (CoreError::InvalidManifest).
   CoreResult<std::filesystem::path> card_record_path(std::string_view stage_id) const;
@@ -84,6 +86,12 @@ struct InstallManager {
   // Rolls back (or cleans up after a commit) the transaction that journal_path() describes, under
   // the data folder's lock. A refusal (see recover_journal) is an error for the caller to show.
   CoreResult<RecoveryReport> recover_pending_journal(FileOps& ops = real_file_ops()) const;
+  // Deletes what failed or interrupted transactions leave in the data folder outside any journal:
+  // the staging folder and the journal's own temporaries. Only when no journal is pending (its
+  // roll-back may still need them) and the data folder's lock is free: while another instance
+  // works, nothing is touched. Takes no lock and creates nothing when there is nothing to delete;
+  // failures are ignored.
+  void discard_leftovers(FileOps& ops = real_file_ops()) const;
 };
 
 }  // namespace kdx

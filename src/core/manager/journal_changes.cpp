@@ -36,7 +36,7 @@ CoreResult<void> stage_bytes_into_journal(JournalTransaction& tx, const std::fil
 }
 
 CoreResult<std::filesystem::path> fresh_staging_folder(const InstallManager& manager) {
-  auto staging = manager.data_dir / "staging";
+  auto staging = manager.staging_dir();
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(staging, ec))) {
     std::filesystem::remove_all(staging, ec);
@@ -49,7 +49,7 @@ CoreResult<std::filesystem::path> fresh_staging_folder(const InstallManager& man
 
 void discard_staging_folder(const InstallManager& manager) {
   std::error_code ec;
-  std::filesystem::remove_all(manager.data_dir / "staging", ec);
+  std::filesystem::remove_all(manager.staging_dir(), ec);
 }
 
 ContainerBuild plan_registry_container(const ModsScan& scan, std::span<const std::string> included_stems) {

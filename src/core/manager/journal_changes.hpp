@@ -23,9 +23,9 @@ CoreResult<bool> delete_through_journal(JournalTransaction& tx, const std::files
 CoreResult<void> stage_bytes_into_journal(JournalTransaction& tx, const std::filesystem::path& staging,
                                           const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
-// data_dir / "staging", deleted with its content when present and created again.
+// staging_dir(), deleted with its content when present and created again.
 CoreResult<std::filesystem::path> fresh_staging_folder(const InstallManager& manager);
-// Deletes the staging folder; failures are ignored.
+// Deletes the staging folder; failures are ignored. A link standing there is removed, never followed.
 void discard_staging_folder(const InstallManager& manager);
 
 // The rebuilt container, its name and the foreign packs merged into it.

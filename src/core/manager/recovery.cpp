@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/path_text.hpp"
+#include "base/sibling.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "core/manager/journal.hpp"
@@ -23,22 +24,6 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
   auto rel = normal.lexically_relative(root);
   if (rel.empty() || rel == ".") return false;
   return std::none_of(rel.begin(), rel.end(), [](const auto& part) { return part == ".." || part == "."; });
-}
-
-bool all_digits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "<target name><marker><digits>_<digits>" in the target's own folder.
-bool is_sibling_of(const std::filesystem::path& sibling, const std::filesystem::path& target, std::string_view marker) {
-  if (sibling.parent_path().lexically_normal() != target.parent_path().lexically_normal()) return false;
-  std::string name = path_to_utf8(sibling.filename());
-  std::string prefix = path_to_utf8(target.filename()) + std::string(marker);
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
-  std::string_view stamp = std::string_view(name).substr(prefix.size());
-  auto underscore = stamp.find('_');
-  return underscore != std::string_view::npos && all_digits(stamp.substr(0, underscore)) &&
-         all_digits(stamp.substr(underscore + 1));
 }
 
 CoreError refused(std::string_view what, const std::filesystem::path& path) {
@@ -101,9 +86,9 @@ class JournalBounds {
 CoreResult<void> check_entry(const TrackedFile& entry, JournalBounds& bounds) {
   const auto& target = entry.final_path;
   KDX_TRY(bounds.check_target(target));
-  if (entry.tmp_path && !is_sibling_of(*entry.tmp_path, target, ".kdx_tmp_"))
+  if (entry.tmp_path && !is_temp_sibling_of(*entry.tmp_path, target))
     return tl::unexpected(refused("a temporary that is no sibling of its target", *entry.tmp_path));
-  if (entry.backup_path && !is_sibling_of(*entry.backup_path, target, ".kdx_bak_"))
+  if (entry.backup_path && !is_backup_sibling_of(*entry.backup_path, target))
     return tl::unexpected(refused("a backup that is no sibling of its target", *entry.backup_path));
   return {};
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/digest.hpp"
+#include "base/try.hpp"
 #include "core/manager/recovery.hpp"
 #include "support/file_faults.hpp"
 #include "support/files.hpp"
@@ -25,22 +26,7 @@ std::size_t entries(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
-// Runs a hook once when an operation of `kind` meets a path named `file_name`.
-class HookFileOps : public FileOps {
- public:
-  using Hook = std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)>;
-  HookFileOps(FileOpKind kind, Hook hook) : kind_(kind), hook_(std::move(hook)) {}
-
- protected:
-  std::error_code before(FileOpKind kind, const std::filesystem::path& path,
-                         const std::filesystem::path& second) override {
-    return kind == kind_ ? hook_(path, second) : std::error_code{};
-  }
-
- private:
-  FileOpKind kind_;
-  Hook hook_;
-};
+using test::HookFileOps;
 
 TEST(JournalBegin, WritesAPreparingJournalWithEmptyLists) {
   test::GameFolders g;
@@ -87,6 +73,33 @@ TEST(JournalBegin, LosesTheRaceWhenAnotherJournalAppearsDuringTheFirstWrite) {
   EXPECT_EQ(tx.error().kind, CoreError::Kind::Journal);
   EXPECT_EQ(read_text_file(g.journal), "the other transaction's journal");
   EXPECT_EQ(entries(g.data), 2u);  // our temporary is gone
+}
+
+// A journal write on a full data folder fails without leaving its temporary there, whether it is
+// the first write (nothing begins) or a later one (the journal keeps its last state).
+TEST(JournalBegin, AJournalWriteOnAFullDiskLeavesNoTemporary) {
+  for (bool first_write : {true, false}) {
+    SCOPED_TRACE(first_write ? "the first write" : "a later write");
+    test::GameFolders g;
+    write_text_file(g.staging / "r.pak", "new r");
+    bool full = first_write;
+    HookFileOps data_folder_full(FileOpKind::Write, [&](const std::filesystem::path& path, const auto&) {
+      bool journal_temp = path.filename().string().starts_with("journal.json.kdx_tmp_");
+      return full && journal_temp ? std::make_error_code(std::errc::no_space_on_device) : std::error_code{};
+    });
+    auto begin_and_stage = [&]() -> CoreResult<void> {
+      auto tx = KDX_TRY(begin_transaction(g.journal, JournalOperation::Remove, "alpha", data_folder_full));
+      full = true;
+      KDX_TRY(stage_registry_file_into_journal(tx, g.staging / "r.pak", g.mods / "r.pak"));
+      return {};
+    };
+    auto failed = begin_and_stage();
+    ASSERT_FALSE(failed);
+    if (!first_write) EXPECT_EQ(journal_on_disk(g.journal).state, JournalState::Preparing);
+    EXPECT_TRUE(failed.error().message().starts_with("I/O error: '" + (g.data / "journal.json.kdx_tmp_").string()))
+        << failed.error().message();
+    EXPECT_EQ(entries(g.data), first_write ? 1u : 2u);  // the staging folder, and the journal once begun
+  }
 }
 
 TEST(JournalStage, NamesTheTemporaryBeforeCopyingAndKeepsTheDigestReadBack) {
