@@ -10,8 +10,6 @@ namespace kdx {
 
 namespace {
 
-auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
-
 constexpr std::size_t kChunk = 65536;
 
 CoreResult<void> create_parent_folders(FileOps& ops, const std::filesystem::path& target) {
@@ -24,12 +22,12 @@ void remove_quietly(FileOps& ops, const std::filesystem::path& path) { (void)ops
 
 // Reads a file to its end in chunks, hashing each and handing it to `each_chunk`.
 template <typename EachChunk>
-CoreResult<HashedFile> stream_hashed(FileOpsInput& input, EachChunk&& each_chunk) {
+CoreResult<HashedFile> stream_hashed(FileOpsInput& input, const std::filesystem::path& path, EachChunk&& each_chunk) {
   Sha256 running;
   std::uint8_t buffer[kChunk];  // every byte used is read first
   std::uint64_t size = 0;
   for (;;) {
-    std::size_t n = KDX_TRY(input.read(buffer).map_error(as_core));
+    std::size_t n = KDX_TRY(input.read(buffer).map_error(io_error_at(path)));
     if (n == 0) return HashedFile{size, running.finish_hex()};
     auto chunk = std::span<const std::uint8_t>(buffer, n);
     running.update(chunk);
@@ -41,8 +39,8 @@ CoreResult<HashedFile> stream_hashed(FileOpsInput& input, EachChunk&& each_chunk
 }  // namespace
 
 CoreResult<HashedFile> hash_file_sha256(FileOps& ops, const std::filesystem::path& path) {
-  auto input = KDX_TRY(ops.open_read(path).map_error(as_core));
-  return stream_hashed(input, [](std::span<const std::uint8_t>) -> CoreResult<void> { return {}; });
+  auto input = KDX_TRY(ops.open_read(path).map_error(io_error_at(path)));
+  return stream_hashed(input, path, [](std::span<const std::uint8_t>) -> CoreResult<void> { return {}; });
 }
 
 CoreResult<HashedFile> hash_file_sha256(const std::filesystem::path& path) {
@@ -108,14 +106,15 @@ CoreResult<std::string> copy_verified(FileOps& ops, const std::filesystem::path&
                                       const std::filesystem::path& target,
                                       std::optional<std::string_view> expected_sha256) {
   KDX_TRY(create_parent_folders(ops, target));
-  auto input = KDX_TRY(ops.open_read(source).map_error(as_core));
-  auto output = KDX_TRY(ops.create_file(target).map_error(as_core));
-  auto copied = KDX_TRY(stream_hashed(input, [&](std::span<const std::uint8_t> chunk) {
-    return output.write(chunk).map_error(as_core);
+  const auto target_error = io_error_at(target);
+  auto input = KDX_TRY(ops.open_read(source).map_error(io_error_at(source)));
+  auto output = KDX_TRY(ops.create_file(target).map_error(target_error));
+  auto copied = KDX_TRY(stream_hashed(input, source, [&](std::span<const std::uint8_t> chunk) {
+    return output.write(chunk).map_error(target_error);
   }));
-  KDX_TRY(output.sync().map_error(as_core));
-  KDX_TRY(output.close().map_error(as_core));
-  KDX_TRY(sync_parent_folder(ops, target).map_error(as_core));
+  KDX_TRY(output.sync().map_error(target_error));
+  KDX_TRY(output.close().map_error(target_error));
+  KDX_TRY(sync_parent_folder(ops, target).map_error(io_error_at(target.parent_path())));
   std::string expected = expected_sha256 ? std::string(*expected_sha256) : copied.sha256;
   auto back = KDX_TRY(hash_file_sha256(ops, target));
   if (back.size == copied.size && expected.size() == back.sha256.size() && digest_eq_ignore_ascii_case(expected, back.sha256))

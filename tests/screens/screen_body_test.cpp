@@ -12,6 +12,7 @@
 #include "screens/ui/badge.hpp"
 #include "screens/ui/conflict_screens.hpp"
 #include "screens/ui/stage_card.hpp"
+#include "core/manager/journal.hpp"
 #include "support/files.hpp"
 #include "support/game_fixture.hpp"
 #include "support/pack_builder.hpp"
@@ -328,6 +329,20 @@ TEST_F(ScreenBodyWithGame, RollBackIsRefusedWhileTheGameRuns) {
   test::activate_button(context, app, {"kdx_scroll_journal_recovery", "ROLL BACK TO CLEAN STATE"});
   ASSERT_TRUE(app.state.status_notice);
   EXPECT_TRUE(app.state.status_notice->starts_with("Roll back failed: ")) << *app.state.status_notice;
+}
+
+TEST_F(ScreenBodyWithGame, RollBackClearsWhatTheInterruptedOperationLeftInTheDataFolder) {
+  const InstallManager manager = *app.install_manager();
+  ASSERT_TRUE(begin_transaction(manager.journal_path(), JournalOperation::Install, "s", real_file_ops()));
+  test::write_text_file(manager.staging_dir() / "zz_kdx_registry_P.ucas", "half written");
+  const auto temporary = manager.data_dir / "journal.json.kdx_tmp_7_1";
+  test::write_text_file(temporary, "");
+  app.state.screen = Screen::JournalRecovery{"s", "Install", "Preparing", "Stopped."};
+  test::activate_button(context, app, {"kdx_scroll_journal_recovery", "ROLL BACK TO CLEAN STATE"});
+  EXPECT_FALSE(app.state.status_notice) << *app.state.status_notice;
+  EXPECT_FALSE(std::filesystem::exists(manager.journal_path()));
+  EXPECT_FALSE(std::filesystem::exists(manager.staging_dir()));
+  EXPECT_FALSE(std::filesystem::exists(temporary));
 }
 
 TEST_F(ScreenBodyWithGame, RecheckSpaceMeasuresAgainAndShowsThePreviewAnew) {

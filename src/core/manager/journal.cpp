@@ -16,8 +16,6 @@ namespace kdx {
 
 namespace {
 
-auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
-
 CoreError existing_journal(const std::filesystem::path& journal_path) {
   return CoreError::journal(fmt::format(
       "existing journal found at {}; run recover_journal() before starting a new transaction", path_to_utf8(journal_path)));
@@ -42,9 +40,9 @@ CoreResult<void> write_first_journal(JournalTransaction& tx) {
   if (!renamed) {
     (void)ops.remove(temp);
     if (renamed.error() == std::errc::file_exists) return tl::unexpected(existing_journal(tx.journal_path));
-    return tl::unexpected(CoreError::io(renamed.error()));
+    return tl::unexpected(CoreError::io_at(tx.journal_path, renamed.error()));
   }
-  return sync_parent_folder(ops, tx.journal_path).map_error(as_core);
+  return sync_parent_folder(ops, tx.journal_path).map_error(io_error_at(tx.journal_path.parent_path()));
 }
 
 enum class FileGroup { Payload, Registry };
@@ -60,7 +58,7 @@ CoreResult<std::filesystem::path> track_staged(JournalTransaction& tx, FileGroup
                                                std::optional<std::string> sha256) {
   tx.record.state = state;
   auto temp = temp_sibling_path(target);
-  bool existed_before = KDX_TRY(tx.file_ops->exists(target).map_error(as_core));
+  bool existed_before = KDX_TRY(tx.file_ops->exists(target).map_error(io_error_at(target)));
   files_of(tx, group).push_back(TrackedFile{temp, target, std::nullopt, std::move(sha256), existed_before});
   KDX_TRY(write_journal(tx));
   return temp;
@@ -89,10 +87,10 @@ CoreResult<std::filesystem::path> move_into(JournalTransaction& tx, FileGroup gr
     KDX_TRY(copy_verified(ops, source, temp, sha256));
     return temp;
   }
-  if (!renamed) return tl::unexpected(CoreError::io(renamed.error()));
+  if (!renamed) return tl::unexpected(CoreError::io_at(temp, renamed.error()));
   // The file's data was flushed before; now its new name must be on disk before the next journal write.
-  KDX_TRY(sync_parent_folder(ops, temp).map_error(as_core));
-  KDX_TRY(sync_parent_folder(ops, source).map_error(as_core));
+  KDX_TRY(sync_parent_folder(ops, temp).map_error(io_error_at(temp.parent_path())));
+  KDX_TRY(sync_parent_folder(ops, source).map_error(io_error_at(source.parent_path())));
   return temp;
 }
 
@@ -103,15 +101,15 @@ CoreResult<bool> swap_one(JournalTransaction& tx, TrackedFile& entry) {
   // Only a target that a temporary is about to replace is moved aside: an entry swapped before has
   // nothing left to move in, and backing up its target would leave the target empty.
   if (entry.tmp_path && entry.existed_before && !entry.backup_path &&
-      KDX_TRY(ops.exists(entry.final_path).map_error(as_core))) {
+      KDX_TRY(ops.exists(entry.final_path).map_error(io_error_at(entry.final_path)))) {
     // Name the backup in the journal before the target moves there, so a roll-back finds it.
     entry.backup_path = backup_sibling_path(entry.final_path);
     KDX_TRY(write_journal(tx));
-    KDX_TRY(ops.rename(entry.final_path, *entry.backup_path).map_error(as_core));
+    KDX_TRY(ops.rename(entry.final_path, *entry.backup_path).map_error(io_error_at(entry.final_path)));
     renamed = true;
   }
   if (auto temp = std::exchange(entry.tmp_path, std::nullopt)) {
-    KDX_TRY(ops.rename(*temp, entry.final_path).map_error(as_core));
+    KDX_TRY(ops.rename(*temp, entry.final_path).map_error(io_error_at(entry.final_path)));
     renamed = true;
   }
   return renamed;
@@ -123,7 +121,7 @@ CoreResult<void> swap_group(JournalTransaction& tx, FileGroup group, JournalStat
   for (TrackedFile& entry : files_of(tx, group)) {
     // The renames must be on disk before the next journal write describes what follows them.
     if (KDX_TRY(swap_one(tx, entry)))
-      KDX_TRY(sync_parent_folder(*tx.file_ops, entry.final_path).map_error(as_core));
+      KDX_TRY(sync_parent_folder(*tx.file_ops, entry.final_path).map_error(io_error_at(entry.final_path.parent_path())));
   }
   tx.record.state = after;
   return write_journal(tx);
@@ -133,7 +131,8 @@ CoreResult<void> swap_group(JournalTransaction& tx, FileGroup group, JournalStat
 
 CoreResult<JournalTransaction> begin_transaction(const std::filesystem::path& journal_path, JournalOperation operation,
                                                  std::string_view stage_id, FileOps& ops) {
-  if (KDX_TRY(ops.exists(journal_path).map_error(as_core))) return tl::unexpected(existing_journal(journal_path));
+  if (KDX_TRY(ops.exists(journal_path).map_error(io_error_at(journal_path))))
+    return tl::unexpected(existing_journal(journal_path));
   std::uint64_t created_at = seconds_since_1970();
   JournalRecord record{"tx_" + unique_stamp(), operation, std::string(stage_id), JournalState::Preparing, {}, {},
                        created_at};

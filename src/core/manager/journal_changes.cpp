@@ -9,21 +9,15 @@
 
 namespace kdx {
 
-namespace {
-
-auto as_core = [](const std::error_code& ec) { return CoreError::io(ec); };
-
-}  // namespace
-
 CoreResult<bool> delete_through_journal(JournalTransaction& tx, const std::filesystem::path& path) {
   FileOps& ops = *tx.file_ops;
-  if (!KDX_TRY(ops.exists(path).map_error(as_core))) return false;
+  if (!KDX_TRY(ops.exists(path).map_error(io_error_at(path)))) return false;
   auto backup = backup_sibling_path(path);
   tx.record.registry_files.push_back(TrackedFile{std::nullopt, path, backup, std::nullopt, true});
   // The journal names the backup before the file moves there, so a roll-back always finds it.
   KDX_TRY(write_journal(tx));
-  KDX_TRY(ops.rename(path, backup).map_error(as_core));
-  KDX_TRY(sync_parent_folder(ops, path).map_error(as_core));
+  KDX_TRY(ops.rename(path, backup).map_error(io_error_at(path)));
+  KDX_TRY(sync_parent_folder(ops, path).map_error(io_error_at(path.parent_path())));
   return true;
 }
 
@@ -40,10 +34,10 @@ CoreResult<std::filesystem::path> fresh_staging_folder(const InstallManager& man
   std::error_code ec;
   if (std::filesystem::exists(std::filesystem::symlink_status(staging, ec))) {
     std::filesystem::remove_all(staging, ec);
-    if (ec) return tl::unexpected(CoreError::io(ec));
+    if (ec) return tl::unexpected(CoreError::io_at(staging, ec));
   }
   std::filesystem::create_directories(staging, ec);
-  if (ec) return tl::unexpected(CoreError::io(ec));
+  if (ec) return tl::unexpected(CoreError::io_at(staging, ec));
   return staging;
 }
 
@@ -75,7 +69,7 @@ CoreResult<std::vector<std::filesystem::path>> stage_registry_container(JournalT
   for (std::size_t i = 0; i < targets.size(); ++i) {
     // The registry engine leaves its files unflushed and unhashed: both before they move.
     auto hashed = KDX_TRY(hash_file_sha256(ops, *sources[i]));
-    KDX_TRY(ops.sync_file(*sources[i]).map_error(as_core));
+    KDX_TRY(ops.sync_file(*sources[i]).map_error(io_error_at(*sources[i])));
     KDX_TRY(move_registry_file_into_journal(tx, *sources[i], targets[i], hashed.sha256));
   }
   return targets;

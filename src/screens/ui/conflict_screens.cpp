@@ -31,12 +31,14 @@ void back_up_legacy(ManagerApp& app, std::optional<std::filesystem::path> pendin
   if (pending_pack) app.prepare_pack_preview(std::move(*pending_pack));
 }
 
-// Rolls the interrupted transaction back unless the game runs; a failure is told as a notice.
+// Rolls the interrupted transaction back unless the game runs, then clears what it left in the data
+// folder; a failure is told as a notice.
 void roll_back(ManagerApp& app) {
   auto manager = app.install_manager();
   if (!manager) return;
   auto result = refuse_while_game_runs(*manager, app.services.install.game_running)
                     .and_then([&] { return manager->recover_pending_journal().map([](auto&&) {}); });
+  if (result) manager->discard_leftovers(*app.services.install.file_ops);
   if (!result) app.state.status_notice = fmt::format("Roll back failed: {}", result.error().message());
   app.refresh();
 }
