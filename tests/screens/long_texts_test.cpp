@@ -4,18 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <span>
+#include <string>
 
 #include <fmt/format.h>
 
+#include "app/state/byte_size.hpp"
 #include "app/state/placeholder_art.hpp"
+#include "screens/headless/png_writer.hpp"
 #include "screens/screen_fixtures.hpp"
 #include "screens/themed_context.hpp"
 #include "screens/ui/accessibility.hpp"
 #include "screens/ui/action_preview.hpp"
 #include "screens/ui/button.hpp"
 #include "screens/ui/modals.hpp"
+#include "screens/ui/right_rail.hpp"
 #include "screens/ui/window.hpp"
+#include "screens/ui/window_frame.hpp"
 
 namespace kdx {
 namespace {
@@ -198,6 +206,105 @@ TEST(LongTexts, ThePreviewKeepsItsTextsInsideItsCard) {
       // Free space equal to the need: the disk line ends in a size of none.
       EXPECT_NE(run.sink.find(disk_space_text(7'500'000'000, 7'500'000'000, "G:\\")), nullptr);
     }
+}
+
+constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
+
+// The first label of the sink that starts with `prefix` and lies in the rail, or none.
+const WidgetDescription* rail_label(const AccessibilitySink& sink, std::string_view prefix, float rail_left) {
+  for (const WidgetDescription& widget : sink.widgets())
+    if (widget.info.label.starts_with(prefix) && widget.rect.Min.x >= rail_left) return &widget;
+  return nullptr;
+}
+
+// A label and a value drawn in one figure row of the rail: the value is whole and inside the panel,
+// the label is `full` or a start of it cut with an ellipsis, and it ends `gap` points or more left
+// of the value. Gives whether the label was cut.
+bool expect_label_clear_of_value(const WindowRun& run, const WidgetDescription& label, std::string_view full,
+                                 const WidgetDescription& value, float gap) {
+  const ImGuiWindow* scroll = run.window("kdx_right_rail_scroll");
+  if (scroll == nullptr) return false;
+  // The panel's inner margin is 12 points; its frame's stroke may take half a point more.
+  EXPECT_LE(value.rect.Max.x, scroll->WorkRect.Max.x - 12.0f + 1.0f) << describe(value);
+  EXPECT_GE(label.rect.Min.x, scroll->WorkRect.Min.x + 12.0f - 1.0f) << describe(label);
+  EXPECT_LE(label.rect.Max.x + gap, value.rect.Min.x + 0.01f) << describe(label) << " and " << describe(value);
+  const std::string& shown = label.info.label;
+  if (shown == full) return false;
+  EXPECT_TRUE(shown.ends_with(ELLIPSIS)) << shown;
+  const std::string_view kept = std::string_view(shown).substr(0, shown.size() - std::min(shown.size(), ELLIPSIS.size()));
+  EXPECT_TRUE(full.starts_with(kept)) << shown;
+  EXPECT_GT(kept.size(), std::string_view("FREE (").size()) << "the volume name is cut away: " << shown;
+  return true;
+}
+
+// The free-space row of the rail with the volume names the Linux build gives (the mount point's
+// folder name, "system disk" for "/") and the Windows drive root: the label gives way to the value,
+// cut with an ellipsis, a clear item spacing before it; "FREE (G:\)" stays whole.
+TEST(LongTexts, TheRailCutsTheVolumeNameBeforeTheFreeSpace) {
+  struct Volume {
+    std::string name;
+    std::uint64_t free_bytes;
+    std::optional<bool> cut;  // none: either way
+  };
+  const Volume volumes[] = {
+      {"G:\\", 412'000'000'000, false},
+      {"G:\\", 77'620'000'000, false},
+      {"system disk", 77'620'000'000, std::nullopt},
+      {"system disk", 314'500'000, std::nullopt},
+      {"Assetto Corsa Rally Games", 314'500'000, true},
+      {"Assetto Corsa Rally Games", 77'620'000'000, true},
+      {filled("Rally-Games-Library-", 64), 77'620'000'000, true},
+      {"Bibliothèque de jeux rallye · données", 1'234'560'000'000, true},
+  };
+  for (const ImVec2 size : WINDOW_SIZES)
+    for (const Volume& volume : volumes) {
+      AppState state = test::game_found_state();
+      state.screen = Screen::Stages{};
+      state.game_root = std::filesystem::path("/run/media/deck") / volume.name / "SteamLibrary/steamapps/common/ACR";
+      state.mods_dir = *state.game_root / "acr/Content/Paks/~mods";
+      state.game_drive = volume.name;
+      state.free_space = volume.free_bytes;
+      WindowRun run(size, std::move(state));
+      run.settle();
+      SCOPED_TRACE(fmt::format("{}x{} '{}'", size.x, size.y, volume.name));
+      const float rail_left = size.x - RIGHT_RAIL_WIDTH;
+      const WidgetDescription* label = rail_label(run.sink, "FREE (", rail_left);
+      const WidgetDescription* value = rail_label(run.sink, format_byte_size(volume.free_bytes), rail_left);
+      ASSERT_NE(label, nullptr);
+      ASSERT_NE(value, nullptr);
+      EXPECT_EQ(value->info.label, format_byte_size(volume.free_bytes));
+      const bool cut = expect_label_clear_of_value(run, *label, fmt::format("FREE ({})", volume.name), *value,
+                                                   run.context.context()->Style.ItemSpacing.x);
+      if (volume.cut) EXPECT_EQ(cut, *volume.cut) << label->info.label;
+      if (const char* dir = std::getenv("KDX_SCREEN_PNG_DIR"))
+        (void)write_png_file(std::filesystem::path(dir) / fmt::format("rail_free_space_{}x{}_{}.png", size.x, size.y,
+                                                                      &volume - volumes),
+                             run.context.rasterise());
+    }
+}
+
+// The stage count beside the total size, with more stages and bytes than the rail has room for:
+// the count gives way to the size in the same way.
+TEST(LongTexts, TheRailCutsTheStageCountBeforeTheTotalSize) {
+  for (const ImVec2 size : WINDOW_SIZES) {
+    AppState state = test::game_found_state();
+    state.screen = Screen::Stages{};
+    for (int i = 0; i < 1000; ++i)
+      state.stage_rows.push_back({.stage_id = fmt::format("stage{:04}", i), .rally_name = "Rally Norte",
+                                  .stage_name = fmt::format("Stage {}", i), .installed_bytes = 2'500'000'000});
+    const std::string total = format_byte_size(2'500'000'000'000);  // "2500.00 GB"
+    WindowRun run(size, std::move(state));
+    run.settle();
+    SCOPED_TRACE(fmt::format("{}x{}", size.x, size.y));
+    const float rail_left = size.x - RIGHT_RAIL_WIDTH;
+    const WidgetDescription* label = rail_label(run.sink, "1000 ", rail_left);
+    const WidgetDescription* value = rail_label(run.sink, total, rail_left);
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->info.label, total);
+    EXPECT_TRUE(expect_label_clear_of_value(run, *label, "1000 STAGES", *value,
+                                            run.context.context()->Style.ItemSpacing.x));
+  }
 }
 
 TEST(LongTexts, TheContactSheetDialogKeepsWithinItsCapAndCloseClearOfTheTitle) {

@@ -75,14 +75,18 @@ WidgetResponse registry_button(std::string_view text, const RegistryButtonLook& 
   return response;
 }
 
-// The label at the left of a row and the right-aligned value.
+// The label at the left of a row and the right-aligned value. The value stays whole: a label that
+// would reach it is cut short with an ellipsis, ending at least the item spacing before it (a
+// Linux volume is named by its mount point, which can be any length).
 void draw_figure_row(std::string_view left, const TextStyle& left_style, std::string_view right,
                      const TextStyle& right_style) {
-  const ImVec2 left_size = measure_text(left, left_style);
   const ImVec2 right_size = measure_text(right, right_style);
-  Row row(std::max(left_size.y, right_size.y));
-  row.next_left(left_size);
-  draw_label(left, left_style);
+  Row row(std::max(measure_text(left, left_style).y, right_size.y));
+  const float value_room = right.empty() ? 0.0f : right_size.x + ImGui::GetStyle().ItemSpacing.x;
+  // Whole points: the toolkit rounds a label's width up to the next point.
+  const std::string shown = shorten_with_ellipsis(left, left_style, std::floor(row.free_width() - value_room));
+  row.next_left(measure_text(shown, left_style));
+  draw_label(shown, left_style);
   if (!right.empty()) {
     row.next_right(right_size);
     draw_label(right, right_style);
