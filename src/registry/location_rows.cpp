@@ -93,13 +93,15 @@ std::string_view calendar_region(Surface surface, std::string_view template_row)
 
 RegistryResult<void> add_presets(std::string_view key, const LocationCard& location, std::string_view region,
                                  const std::vector<std::string_view>& variants, MenuTable& table) {
-  for (const WeekendLength& length : kWeekendLengths) {
-    StructFields fields = KDX_TRY(table.clone_template_row(fmt::format("{}Weekend{}", region, length.suffix)));
-    set_struct_field(fields, 0, make_stable_text(fmt::format("{} ({})", location.name, length.label)));
+  const std::array<std::string, 3> templates = calendar_preset_rows(region);
+  const std::array<std::string, 3> rows = calendar_preset_rows(key);
+  for (std::size_t i = 0; i < kWeekendLengths.size(); ++i) {
+    StructFields fields = KDX_TRY(table.clone_template_row(templates[i]));
+    set_struct_field(fields, 0, make_stable_text(fmt::format("{} ({})", location.name, kWeekendLengths[i].label)));
     set_struct_field(fields, 1, make_row_ref(table, "TracksLocations", key));
     set_preset_events(table, fields, variants);
     set_struct_field(fields, 3, make_stable_text(location.history_and_trivia));
-    KDX_TRY(table.add_row(fmt::format("{}Weekend{}", key, length.suffix), std::move(fields)));
+    KDX_TRY(table.add_row(rows[i], std::move(fields)));
   }
   return {};
 }
@@ -136,6 +138,13 @@ RegistryResult<void> add_location_rows(std::string_view key, const std::vector<c
 
   return add_presets(key, card.location, calendar_region(surface, template_row), variants,
                      tables[menu_table::RallyWeekendCalendarPreset]);
+}
+
+std::array<std::string, 3> calendar_preset_rows(std::string_view prefix) {
+  std::array<std::string, 3> rows;
+  for (std::size_t i = 0; i < kWeekendLengths.size(); ++i)
+    rows[i] = fmt::format("{}Weekend{}", prefix, kWeekendLengths[i].suffix);
+  return rows;
 }
 
 const StageMergeInput* pick_newest_stage(const std::vector<const StageMergeInput*>& stages) {

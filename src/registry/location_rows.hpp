@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@ using StagesByLocation = std::map<std::string, std::vector<const StageMergeInput
 // location `key` shared by `stages` (at least one, in merge order).
 RegistryResult<void> add_location_rows(std::string_view key, const std::vector<const StageMergeInput*>& stages,
                                        MenuTables& tables);
+
+// The names of the three calendar presets of a location key or stock region, short, medium and
+// long weekend: the prefix, "Weekend", then the length.
+std::array<std::string, 3> calendar_preset_rows(std::string_view prefix);
 
 // The newest stage: the greater build number, then the greater stage id; of equals the later one.
 const StageMergeInput* pick_newest_stage(const std::vector<const StageMergeInput*>& stages);

@@ -3,12 +3,16 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "registry/location_rows.hpp"
 #include "registry/menu_values.hpp"
+#include "registry/zen_package.hpp"
 
 namespace kdx {
 namespace {
@@ -16,6 +20,43 @@ namespace {
 using PV = PropertyValue;
 
 PV float_value(float value) { return PV::Float{std::bit_cast<std::uint32_t>(value)}; }
+
+// A row the merge adds for a stage: its table's position in MENU_TABLES and its name.
+struct CardRow {
+  std::size_t table;
+  std::string name;
+};
+
+// The rows the merge adds for one card, in the order it adds them: the stage's own, then those of
+// its location.
+std::vector<CardRow> card_rows(const MenuCard& card) {
+  std::vector<CardRow> rows{{menu_table::Levels, card.level.row_name}};
+  for (const TextureEntry& texture : card.tracks_textures)
+    rows.push_back({menu_table::TracksTextures, texture.row_name});
+  rows.push_back({menu_table::Tracks, card.track.row_name});
+  for (const VariantCard& variant : card.variants) rows.push_back({menu_table::TracksVariants, variant.row_name});
+  rows.push_back({menu_table::LoadingScreen, card.track.row_name});
+  const std::string& key = card.location.row_name;
+  if (card.location.logo) rows.push_back({menu_table::TracksLocationsLogos, key});
+  if (card.location.background) rows.push_back({menu_table::TracksLocationsBackgrounds, key});
+  rows.push_back({menu_table::TracksLocations, key});
+  for (std::string& preset : calendar_preset_rows(key))
+    rows.push_back({menu_table::RallyWeekendCalendarPreset, std::move(preset)});
+  return rows;
+}
+
+// Whether the merge adds a row of `table` of both cards once: a texture row of one name, and the
+// location rows of one location key.
+bool added_once(std::size_t table, const MenuCard& card, const MenuCard& other) {
+  switch (table) {
+    case menu_table::TracksTextures: return true;
+    case menu_table::TracksLocations:
+    case menu_table::TracksLocationsLogos:
+    case menu_table::TracksLocationsBackgrounds:
+    case menu_table::RallyWeekendCalendarPreset: return card.location.row_name == other.location.row_name;
+    default: return false;
+  }
+}
 
 }  // namespace
 
@@ -29,7 +70,36 @@ RegistryResult<void> check_stage_card(std::string_view stage_id, const MenuCard&
         cut_for_message(card.level.row_name))));
   if (card.variants.empty())
     return tl::unexpected(RegistryError::invalid_menu_card(fmt::format("stage '{}' has zero variants", stage_id)));
+  for (const VariantCard& variant : card.variants) KDX_TRY(choose_variant_template_row(card, variant));
+  for (const CardRow& row : card_rows(card))
+    if (auto problem = fname_write_problem(row.name))
+      return tl::unexpected(RegistryError::invalid_menu_card(std::move(*problem)));
   return {};
+}
+
+std::optional<RowClash> find_row_clash(std::string_view stage_id, const MenuCard& card,
+                                       std::span<const StageMergeInput> others) {
+  const std::vector<CardRow> rows = card_rows(card);
+  std::map<std::pair<std::size_t, std::string>, std::size_t> positions;  // (table, folded name) -> first row
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    positions.try_emplace({rows[i].table, ascii_lowercase(rows[i].name)}, i);
+  std::optional<std::size_t> first;
+  const StageMergeInput* adder = nullptr;
+  for (const StageMergeInput& other : others) {
+    if (other.stage_id == stage_id) continue;
+    for (const CardRow& theirs : card_rows(other.menu_card)) {
+      if (added_once(theirs.table, card, other.menu_card)) continue;
+      auto hit = positions.find({theirs.table, ascii_lowercase(theirs.name)});
+      if (hit != positions.end() && (!first || hit->second < *first)) {
+        first = hit->second;
+        adder = &other;
+      }
+    }
+  }
+  if (!first) return std::nullopt;
+  const CardRow& row = rows[*first];
+  return RowClash{RegistryError::duplicate_row(row.name, std::string(MENU_TABLES[row.table].name)),
+                  adder->stage_id};
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,25 @@ RegistryResult<void> add_stage_rows(const StageMergeInput& stage, MenuTables& ta
                                     AddedTextureRows& added_texture_rows);
 
 // The checks of a stage's card that come before any of its rows is built: format version 1, the
-// DT_Tracks row name equal to the DT_Levels one, at least one variant. Needs no table, so a card
-// can be checked before any merge (RegistryError::InvalidMenuCard).
+// DT_Tracks row name equal to the DT_Levels one, at least one variant, a surface template for each
+// variant (choose_variant_template_row), and the name of every row the merge adds for the card
+// short enough for a NameMap. Needs no table, so a card can be checked before any merge
+// (RegistryError::InvalidMenuCard).
 RegistryResult<void> check_stage_card(std::string_view stage_id, const MenuCard& card);
+
+// A row of a stage that another stage adds to the same table too: the merge's duplicate-row error,
+// and the id of that other stage.
+struct RowClash {
+  RegistryError duplicate;
+  std::string stage_id;
+};
+
+// The first row of the card of stage `stage_id`, in the order the merge adds them, that a stage of
+// `others` with another id adds to the same table too, the names compared as the tables compare
+// them (A-Z folded); none when there is none. Rows the merge adds once for both never clash:
+// texture rows, and the location rows of stages with the very same location key.
+std::optional<RowClash> find_row_clash(std::string_view stage_id, const MenuCard& card,
+                                       std::span<const StageMergeInput> others);
 
 // The DT_TracksVariants row whose surface values (properties 3 to 5, the sector reference) the
 // variant takes: its own blank-free surface template, else the stock row of the first surface of

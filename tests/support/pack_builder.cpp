@@ -50,6 +50,7 @@ MenuCard valid_menu_card(const std::string& rally_id, const std::string& stage_i
   VariantCard variant;
   variant.row_name = "Variant_" + stage_id;
   variant.template_row = "Template_Variant";
+  variant.surface_template_row = "Template_Variant";
   variant.name = "Forward";
   variant.stage_name = "Test Stage";
   variant.length_km = 10.5f;

@@ -43,6 +43,15 @@ CoreResult<std::optional<MenuCard>> read_checked_menu_card(const std::filesystem
   return std::move(*card);
 }
 
+// A row of the card that an installed stage of another id adds too: the rebuild would refuse the
+// pack, and no other copy of it can mend that.
+CoreResult<void> refuse_installed_row_clash(std::string_view stage_id, const MenuCard& card,
+                                            std::span<const InstalledStageRecord> records) {
+  auto clash = find_row_clash(stage_id, card, merge_inputs_for_records(records));
+  if (!clash) return {};
+  return tl::unexpected(CoreError::installed_row_clash(std::move(clash->duplicate), std::move(clash->stage_id)));
+}
+
 }  // namespace
 
 CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& manager, std::string_view name) {
@@ -84,6 +93,7 @@ CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager
   preview.signature_status = KDX_TRY(check_pack_against_catalog(manager, pack, verified.signature_status, services));
   auto card = KDX_TRY(read_checked_menu_card(pack, verified.manifest));
   auto records = KDX_TRY(manager.load_installed_records());
+  if (card) KDX_TRY(refuse_installed_row_clash(verified.manifest.stage_id, *card, records));
   bool installed = records_contain_stage(records, verified.manifest.stage_id);
   auto scan = KDX_TRY(scan_mods_folder(manager.mods_dir));
   auto payload = payload_entries(verified.manifest);

@@ -47,12 +47,14 @@ void StageOperationsFixture::use_registry_engine() {
   write_stock_container(g.manager.paks_dir);
 }
 
-std::filesystem::path StageOperationsFixture::mergeable_pack(const std::string& stage_id) {
+std::filesystem::path StageOperationsFixture::mergeable_pack(const std::string& stage_id,
+                                                             const std::function<void(MenuCard&)>& edit_card) {
   return pack(stage_id, [&](TestPack& p) {
     // The stock-compatible card, with the custom map rows the art gate asks for.
     MenuCard card = mergeable_menu_card("r", stage_id);
     for (auto& variant : card.variants)
       if (!variant.elevation_map_row) variant.elevation_map_row = variant.map_small_row;
+    if (edit_card) edit_card(card);
     p.set_menu_card(card);
   });
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,8 +35,10 @@ class StageOperationsFixture {
 
   // Has the registry engine itself merge into a synthetic stock container in the game's Paks folder.
   void use_registry_engine();
-  // A pack (rally "r") whose menu card merges into the synthetic stock tables as it is.
-  std::filesystem::path mergeable_pack(const std::string& stage_id);
+  // A pack (rally "r") whose menu card merges into the synthetic stock tables as it is, `edit_card`
+  // bending the card first.
+  std::filesystem::path mergeable_pack(const std::string& stage_id,
+                                       const std::function<void(MenuCard&)>& edit_card = {});
 
   CoreResult<InstallOutcome> install(const std::filesystem::path& pack_path);
   CoreResult<RemovalOutcome> remove(const std::string& stage_id);

@@ -1,3 +1,6 @@
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "stage_operations_fixture.hpp"
@@ -43,13 +46,7 @@ TEST_F(StageOperationsRegistryTest, TheWrittenRegistryHoldsTheRowsOfExactlyTheIn
 }
 
 TEST_F(StageOperationsRegistryTest, APackTheRebuildRefusesForItsCardIsRefusedByThePreviewWithTheSameText) {
-  auto path = pack("s", [](test::TestPack& p) {
-    MenuCard card = test::mergeable_menu_card("r", "s");
-    for (auto& variant : card.variants)
-      if (!variant.elevation_map_row) variant.elevation_map_row = variant.map_small_row;
-    card.track.row_name = "ss_s";
-    p.set_menu_card(card);
-  });
+  auto path = mergeable_pack("s", [](MenuCard& card) { card.track.row_name = "ss_s"; });
   auto previewed = preview_install(g.manager, path, services);
   ASSERT_FALSE(previewed);
   auto installed = install(path);
@@ -59,6 +56,64 @@ TEST_F(StageOperationsRegistryTest, APackTheRebuildRefusesForItsCardIsRefusedByT
             "registry error: invalid menu_card.json: DT_Tracks row_name 'ss_s' must equal DT_Levels row_name 'SS_s'");
   EXPECT_TRUE(mods_files().empty()) << "the install changed nothing in ~mods";
   EXPECT_FALSE(std::filesystem::exists(g.manager.journal_path()));
+}
+
+// With stage "a" installed through the real install, the mergeable pack of `stage_id` with `edit`
+// applied to its card: what its preview and its install say. The preview must refuse what the
+// install's rebuild refuses, so that the player is never asked to consent to an install that fails.
+TEST(InstallPreview, ThePreviewRefusesTheCardsAndRowClashesTheInstallRefuses) {
+  struct Case {
+    const char* what;
+    std::string stage_id;
+    std::function<void(MenuCard&)> edit;
+    std::string preview_error;  // empty: the preview passes
+    std::string install_error;  // empty: the install passes
+  };
+  const std::string no_surface =
+      "registry error: invalid menu_card.json: variant 'b_Forward' must specify either 'surface' or "
+      "'surface_template_row'";
+  const std::string too_long =
+      "registry error: invalid menu_card.json: FName exceeds maximum length of 256 bytes (257 bytes)";
+  const Case cases[] = {
+      {"a variant without any surface", "b", [](MenuCard& c) { c.variants[0].surface_template_row = " "; },
+       no_surface, no_surface},
+      {"a variant row one byte over the name limit", "b",
+       [](MenuCard& c) { c.variants[0].row_name = std::string(257, 'v'); }, too_long, too_long},
+      // The location key fits; the calendar preset "<key>WeekendShort" made of it does not.
+      {"a location key whose preset row is over the limit", "b",
+       [](MenuCard& c) { c.location.row_name = std::string(245, 'L'); }, too_long, too_long},
+      {"the level row of the installed stage in other letter case", "b",
+       [](MenuCard& c) { c.level.row_name = c.track.row_name = "ss_A"; },
+       "registry error: duplicate row 'ss_A' in table 'DT_Levels' (the installed stage 'a' already adds it)",
+       "registry error: duplicate row 'ss_A' in table 'DT_Levels'"},
+      {"a variant row of the installed stage", "b", [](MenuCard& c) { c.variants[0].row_name = "A_FORWARD"; },
+       "registry error: duplicate row 'A_FORWARD' in table 'DT_TracksVariants' (the installed stage 'a' already adds "
+       "it)",
+       "registry error: duplicate row 'A_FORWARD' in table 'DT_TracksVariants'"},
+      {"the installed location key in other letter case", "b", [](MenuCard& c) { c.location.row_name = "loc_r"; },
+       "registry error: duplicate row 'loc_r' in table 'DT_TracksLocationsLogos' (the installed stage 'a' already "
+       "adds it)",
+       "registry error: duplicate row 'loc_r' in table 'DT_TracksLocationsLogos'"},
+      {"a texture row the installed stage adds too, which the rebuild adds once", "b",
+       [](MenuCard& c) {
+         c.tracks_textures[0].row_name = "MAP_a";
+         c.track.map_texture_row = c.variants[0].map_small_row = c.variants[0].elevation_map_row = "MAP_a";
+       },
+       "", ""},
+      {"an update of the installed stage itself", "a", [](MenuCard&) {}, "", ""},
+  };
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.what);
+    test::StageOperationsFixture f;
+    f.use_registry_engine();
+    auto installed_a = f.install(f.mergeable_pack("a"));
+    ASSERT_TRUE(installed_a) << installed_a.error().message();
+    auto path = f.mergeable_pack(test_case.stage_id, test_case.edit);
+    auto previewed = preview_install(f.g.manager, path, f.services);
+    EXPECT_EQ(previewed ? std::string() : previewed.error().message(), test_case.preview_error);
+    auto installed = f.install(path);
+    EXPECT_EQ(installed ? std::string() : installed.error().message(), test_case.install_error);
+  }
 }
 
 }  // namespace
