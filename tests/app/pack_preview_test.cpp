@@ -336,6 +336,23 @@ TEST_F(PackPreview, FolderFaultsAreNamedOnTheStageListNotBlamedOnThePack) {
   }
 }
 
+// A pack whose menu rows an installed stage already adds cannot be mended by downloading it again:
+// the stage list names the installed stage instead of rejecting the pack.
+TEST_F(PackPreview, ARowOfAnInstalledStageIsNamedWithoutBlamingThePack) {
+  install(pack("s"));
+  auto clashing = pack("t", [](TestPack& p) {
+    MenuCard card = test::valid_menu_card("r", "t");
+    card.level.row_name = card.track.row_name = test::valid_menu_card("r", "s").level.row_name;
+    p.set_menu_card(card);
+  });
+  app.prepare_pack_preview(clashing);
+  EXPECT_EQ(app.state.screen, Screen(Screen::Stages{})) << "not a rejected pack";
+  EXPECT_EQ(app.state.status_notice,
+            fmt::format("Pack {} cannot be installed: registry error: duplicate row '{}' in table 'DT_Levels' (the "
+                        "installed stage 's' already adds it)",
+                        clashing.filename().string(), test::valid_menu_card("r", "s").level.row_name));
+}
+
 TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {
 #ifndef _WIN32  // a Linux FIFO
   auto fifo = data() / "waiting.kdxstage";
