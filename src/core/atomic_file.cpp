@@ -15,7 +15,7 @@ constexpr std::size_t kChunk = 65536;
 CoreResult<void> create_parent_folders(FileOps& ops, const std::filesystem::path& target) {
   auto parent = target.parent_path();
   if (parent.empty()) return {};
-  return ops.create_folders(parent).map_error([&](const std::error_code& ec) { return CoreError::io_at(parent, ec); });
+  return ops.create_folders(parent).map_error(io_error_at(parent));
 }
 
 void remove_quietly(FileOps& ops, const std::filesystem::path& path) { (void)ops.remove(path); }
@@ -52,7 +52,7 @@ namespace {
 // Writes, syncs and reads back `temp`; whatever fails, the caller removes it.
 CoreResult<void> write_and_verify(FileOps& ops, const std::filesystem::path& temp, std::span<const std::uint8_t> bytes,
                                   const std::string& expected_sha256) {
-  auto at_temp = [&](const std::error_code& ec) { return CoreError::io_at(temp, ec); };
+  const auto at_temp = io_error_at(temp);
   {
     auto file = KDX_TRY(ops.create_file(temp).map_error(at_temp));
     KDX_TRY(file.write(bytes).map_error(at_temp));
@@ -89,8 +89,7 @@ CoreResult<std::string> write_file_atomic(FileOps& ops, const std::filesystem::p
     return tl::unexpected(CoreError::io_at(target, renamed.error()));
   }
   // The rename itself must survive a power cut, not only the data.
-  KDX_TRY(sync_parent_folder(ops, target).map_error(
-      [&](const std::error_code& ec) { return CoreError::io_at(target.parent_path(), ec); }));
+  KDX_TRY(sync_parent_folder(ops, target).map_error(io_error_at(target.parent_path())));
   return expected;
 }
 

@@ -122,7 +122,8 @@ struct CoreError {
   bool operator==(const CoreError&) const = default;
 };
 
-// What `map_error` turns the system errors of I/O on `path` into.
+// What `map_error` turns the system errors of I/O on `path` into. It refers to `path`, so it is
+// used while `path` lives: in the expression that maps, or beside a named path.
 inline auto io_error_at(const std::filesystem::path& path) {
   return [&path](const std::error_code& ec) { return CoreError::io_at(path, ec); };
 }

@@ -44,7 +44,8 @@ std::string os_error_text(const std::error_code& ec);
 // "'<path>': <system's text>", the path cut when long, so an error says which file or folder failed.
 std::string path_error_text(const std::filesystem::path& path, const std::error_code& ec);
 
-// What `map_error` turns the system errors of I/O on `path` into.
+// What `map_error` turns the system errors of I/O on `path` into. It refers to `path`, so it is
+// used while `path` lives: in the expression that maps, or beside a named path.
 inline auto registry_io_error_at(const std::filesystem::path& path) {
   return [&path](const std::error_code& ec) { return RegistryError::io_at(path, ec); };
 }

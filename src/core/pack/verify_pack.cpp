@@ -233,7 +233,7 @@ CoreResult<VerifiedPack> open_stage_pack(const std::filesystem::path& pack, std:
                                          const BlockCodec& codec) {
   // Whatever stops the verification is the pack's: its contents, or the copy being unreadable. Only
   // sizes the pack declares can ask for more memory than there is.
-  return catching_allocation_failure([&] { return verify_pack(pack, official_keys, codec); }, CoreError::pack_io)
+  return catching_allocation_failure([&] { return verify_pack(pack, official_keys, codec); }, CoreError::io)
       .map_error(CoreError::of_pack);
 }
 
