@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds kestrelon.exe and the test programs for Windows with mingw-w64 (libraries from
 # scripts/windows-deps.sh) and runs them under wine: every test binary once, the program's
-# integrity self-check, and its render-states run compared pixel for pixel with the Linux goldens.
+# integrity self-check, and its render-states run compared with the Linux goldens (each channel
+# within the one level that processors of different makers may draw an edge apart).
 # The window test gets a virtual X display; the HTTPS tests get their TLS servers from a Linux
 # relay program (tests/tls_relay). Wine runs in its own prefix inside the build folder and
 # writes only to files, so no pipe waits on a lingering wine server.

@@ -1,5 +1,6 @@
 // The images of the render-states run: probed where the window's geometry fixes a colour, made the
-// same by two runs, and compared pixel for pixel with the images kept under tests/manager/goldens,
+// same by two runs, and compared pixel for pixel with the images kept under tests/manager/goldens
+// (within the one level that processors of different makers may draw an anti-aliased edge apart),
 // which scripts/update-goldens.sh writes anew.
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "screens/ui/colors.hpp"
 #include "screens/ui/window.hpp"
 #include "support/files.hpp"
+#include "support/golden_compare.hpp"
 #include "support/temp_dir.hpp"
 
 namespace kdx {
@@ -143,18 +145,98 @@ TEST(RenderGoldens, TwoRunsWriteIdenticalFiles) {
     EXPECT_EQ(test::read_text_file(path), rendered_files().at(path.filename().string())) << path;
 }
 
-TEST(RenderGoldens, EveryImageEqualsItsGolden) {
+TEST(RenderGoldens, EveryImageMatchesItsGolden) {
   const std::filesystem::path goldens = KDX_RENDER_GOLDEN_DIR;
   if (!std::filesystem::is_directory(goldens)) GTEST_SKIP() << "no golden images in " << goldens;
-  for (const auto& [name, png] : rendered_files()) {
-    const RgbaImage image = decode(png);
-    const RgbaImage golden = decode(test::read_text_file(goldens / name));
-    ASSERT_EQ(golden.width, image.width) << name;
-    ASSERT_EQ(golden.height, image.height) << name;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < image.pixels.size(); i += 4)
-      differing += !std::equal(image.pixels.begin() + i, image.pixels.begin() + i + 4, golden.pixels.begin() + i);
-    EXPECT_EQ(differing, 0u) << "pixels differing from the golden " << name;
+  for (const auto& [name, png] : rendered_files())
+    EXPECT_TRUE(test::matches_golden(name, decode(png), decode(test::read_text_file(goldens / name))));
+}
+
+void set_pixel(RgbaImage& image, std::uint32_t x, std::uint32_t y, Pixel colour) {
+  std::copy(colour.begin(), colour.end(), image.pixels.begin() + (static_cast<std::size_t>(y) * image.width + x) * 4);
+}
+
+// The rail's one-pixel left line, moved one pixel to the right.
+void move_rail_line(RgbaImage& image, const WindowLayout& layout) {
+  const auto x = static_cast<std::uint32_t>(layout.right_rail.Min.x);
+  for (auto y = static_cast<std::uint32_t>(layout.right_rail.Min.y); y < layout.right_rail.Max.y; ++y) {
+    const Pixel line = image.pixel(x, y);
+    set_pixel(image, x, y, image.pixel(x + 1, y));
+    set_pixel(image, x + 1, y, line);
+  }
+}
+
+// A 10 x 10 area of the central panel, 8 levels lighter.
+void lighten_area(RgbaImage& image, const WindowLayout& layout) {
+  const auto left = static_cast<std::uint32_t>(layout.central.Min.x) + 40;
+  const auto top = static_cast<std::uint32_t>(layout.central.Max.y) - 60;
+  for (std::uint32_t y = top; y < top + 10; ++y)
+    for (std::uint32_t x = left; x < left + 10; ++x) {
+      Pixel pixel = image.pixel(x, y);
+      for (int channel = 0; channel < 3; ++channel) pixel[channel] = static_cast<std::uint8_t>(pixel[channel] + 8);
+      set_pixel(image, x, y, pixel);
+    }
+}
+
+// One pixel of the central panel in the error tone instead.
+void recolour_pixel(RgbaImage& image, const WindowLayout& layout) {
+  set_pixel(image, static_cast<std::uint32_t>(layout.central.Min.x) + 40,
+            static_cast<std::uint32_t>(layout.central.Max.y) - 60, opaque(badge_tone_colors(BadgeTone::Error).fill));
+}
+
+// The image one row shorter.
+void drop_last_row(RgbaImage& image, const WindowLayout&) {
+  image.height -= 1;
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+}
+
+// Every real change of the drawing fails the comparison that tolerates processors one level apart,
+// and the failure says how many pixels differ and by how much. The changes are made to a golden, an
+// image as the program drew it.
+TEST(RenderGoldens, RealChangesOfTheDrawingFailTheComparison) {
+  const std::string name = "01_first_start.png";
+  const RgbaImage drawn = decode(test::read_text_file(std::filesystem::path(KDX_RENDER_GOLDEN_DIR) / name));
+  ASSERT_EQ(drawn.width, 1200u);
+  const WindowLayout layout = layout_of(drawn, name);
+  const auto rail_height = static_cast<std::size_t>(layout.right_rail.GetHeight());
+  struct Case {
+    const char* change;
+    void (*apply)(RgbaImage&, const WindowLayout&);
+    std::size_t least_pixels;
+    int least_levels;
+  };
+  for (const Case& c : {Case{"a line moved by one pixel", move_rail_line, rail_height, 2},
+                        Case{"a 10 x 10 area 8 levels lighter", lighten_area, 100, 8},
+                        Case{"one pixel of another colour", recolour_pixel, 1, 2},
+                        Case{"one row fewer", drop_last_row, 0, 0}}) {
+    RgbaImage changed = drawn;
+    c.apply(changed, layout);
+    const ::testing::AssertionResult result = test::matches_golden(name, changed, drawn);
+    ASSERT_FALSE(result) << c.change;
+    if (changed.height != drawn.height) {
+      EXPECT_STREQ(result.message(), "01_first_start.png: 1200x759 pixels, the golden 1200x760") << c.change;
+      continue;
+    }
+    const test::PixelDifference difference = test::pixel_difference(changed, drawn);
+    EXPECT_GE(difference.pixels, c.least_pixels) << c.change;
+    EXPECT_GE(difference.largest, c.least_levels) << c.change;
+    const std::string pixels =
+        difference.pixels == 1 ? "1 pixel differs" : std::to_string(difference.pixels) + " pixels differ";
+    EXPECT_EQ(result.message(),
+              name + ": " + pixels + " from the golden, by up to " + std::to_string(difference.largest) + " levels")
+        << c.change;
+  }
+}
+
+// Images drawn on a processor of another maker, one level apart on some anti-aliased edges, match.
+TEST(RenderGoldens, ImagesDrawnOnAnotherProcessorMatchTheirGoldens) {
+  const std::filesystem::path other = KDX_OTHER_PROCESSOR_RENDERS;
+  if (!std::filesystem::is_directory(other)) GTEST_SKIP() << "no images from another processor in " << other;
+  for (const char* name : {"16_about_box.png", "19_v3_security_and_foreign.png", "21_layout_long_title_900x800.png"}) {
+    const RgbaImage image = decode(test::read_text_file(other / name));
+    const RgbaImage golden = decode(test::read_text_file(std::filesystem::path(KDX_RENDER_GOLDEN_DIR) / name));
+    ASSERT_NE(image.pixels, golden.pixels) << name << " shows no difference between processors";
+    EXPECT_TRUE(test::matches_golden(name, image, golden));
   }
 }
 
