@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "base/try.hpp"
 
 namespace kdx {
 
@@ -26,6 +27,22 @@ CoreResult<void> check_identifier(std::string_view name, std::string_view value)
   if (!valid_bytes(value))
     return tl::unexpected(
         CoreError::invalid_manifest(fmt::format("{} '{}' must match [a-z0-9_]+", name, cut_for_message(value))));
+  return {};
+}
+
+bool is_windows_device_name(std::string_view name) {
+  const std::string lower = ascii_lowercase(name);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '0' &&
+         lower[3] <= '9';
+}
+
+CoreResult<void> check_file_name_identifier(std::string_view name, std::string_view value) {
+  KDX_TRY(check_identifier(name, value));
+  if (is_windows_device_name(value))
+    return tl::unexpected(CoreError::invalid_manifest(fmt::format(
+        "{} '{}' is a device name on Windows (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9) and cannot name a file",
+        name, value)));
   return {};
 }
 
