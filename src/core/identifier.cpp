@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "base/try.hpp"
+#include "core/pack/archive_path.hpp"
 
 namespace kdx {
 
@@ -30,18 +31,11 @@ CoreResult<void> check_identifier(std::string_view name, std::string_view value)
   return {};
 }
 
-bool is_windows_device_name(std::string_view name) {
-  const std::string lower = ascii_lowercase(name);
-  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
-  return lower.size() == 4 && (lower.starts_with("com") || lower.starts_with("lpt")) && lower[3] >= '0' &&
-         lower[3] <= '9';
-}
-
 CoreResult<void> check_file_name_identifier(std::string_view name, std::string_view value) {
   KDX_TRY(check_identifier(name, value));
-  if (is_windows_device_name(value))
+  if (is_windows_reserved_name(value))
     return tl::unexpected(CoreError::invalid_manifest(fmt::format(
-        "{} '{}' is a device name on Windows (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9) and cannot name a file",
+        "{} '{}' is a device name on Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9) and cannot name a file",
         name, value)));
   return {};
 }

@@ -56,11 +56,11 @@ TEST(ManifestRules, StageIdsThatAreWindowsDeviceNamesAreRefusedOnEverySystem) {
     bool refused;
   };
   const Case cases[] = {
-      {"con", "r", true},   {"prn", "r", true},     {"aux", "r", true},   {"nul", "r", true},
-      {"com0", "r", true},  {"com1", "r", true},    {"com9", "r", true},  {"lpt0", "r", true},
-      {"lpt1", "r", true},  {"lpt9", "r", true},    {"con1", "r", false}, {"com10", "r", false},
-      {"nul_", "r", false}, {"lpt", "r", false},    {"com", "r", false},  {"_aux", "r", false},
-      {"prnt", "r", false}, {"lpt1_2", "r", false}, {"s", "con", false},  {"s", "com1", false},
+      {"con", "r", true},    {"prn", "r", true},    {"aux", "r", true},     {"nul", "r", true},
+      {"com1", "r", true},   {"com9", "r", true},   {"lpt1", "r", true},    {"lpt9", "r", true},
+      {"con1", "r", false},  {"com10", "r", false}, {"nul_", "r", false},   {"lpt", "r", false},
+      {"com", "r", false},   {"com0", "r", false},  {"lpt0", "r", false},   {"_aux", "r", false},
+      {"prnt", "r", false},  {"s", "con", false},   {"s", "com1", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage_id + " of rally " + c.rally_id);
@@ -70,7 +70,7 @@ TEST(ManifestRules, StageIdsThatAreWindowsDeviceNamesAreRefusedOnEverySystem) {
     m.files = {};
     for (auto& path : test::triplet_paths(c.rally_id, c.stage_id)) add_file(m, path);
     EXPECT_EQ(failure(m), c.refused ? "invalid manifest: stage_id '" + c.stage_id +
-                                          "' is a device name on Windows (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9) "
+                                          "' is a device name on Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9) "
                                           "and cannot name a file"
                                     : "ok");
   }
