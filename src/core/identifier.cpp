@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "base/try.hpp"
+#include "core/pack/archive_path.hpp"
 
 namespace kdx {
 
@@ -26,6 +28,15 @@ CoreResult<void> check_identifier(std::string_view name, std::string_view value)
   if (!valid_bytes(value))
     return tl::unexpected(
         CoreError::invalid_manifest(fmt::format("{} '{}' must match [a-z0-9_]+", name, cut_for_message(value))));
+  return {};
+}
+
+CoreResult<void> check_file_name_identifier(std::string_view name, std::string_view value) {
+  KDX_TRY(check_identifier(name, value));
+  if (is_windows_reserved_name(value))
+    return tl::unexpected(CoreError::invalid_manifest(fmt::format(
+        "{} '{}' is a device name on Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9) and cannot name a file",
+        name, value)));
   return {};
 }
 

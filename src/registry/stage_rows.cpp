@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -45,6 +46,51 @@ std::vector<CardRow> card_rows(const MenuCard& card) {
   return rows;
 }
 
+// The texture entries whose rows the merge adds for the card: the first of each name, A-Z folded.
+std::vector<const TextureEntry*> added_texture_entries(const MenuCard& card) {
+  std::vector<const TextureEntry*> added;
+  AddedTextureRows names;
+  for (const TextureEntry& texture : card.tracks_textures)
+    if (names.insert(ascii_lowercase(texture.row_name)).second) added.push_back(&texture);
+  return added;
+}
+
+// Every name the merge writes into a table's NameMap for the card: the names of its rows, then the
+// package path and asset name of every texture and level it points to, then the rows it refers to.
+std::vector<std::string_view> card_names(const MenuCard& card, const std::vector<CardRow>& rows) {
+  std::vector<std::string_view> names;
+  for (const CardRow& row : rows) names.push_back(row.name);
+  auto add_asset = [&](std::string_view package_path, std::string_view asset_name) {
+    names.push_back(package_path);
+    names.push_back(asset_name);
+  };
+  add_asset(card.level.package_path, card.level.asset_name);
+  for (const TextureEntry* texture : added_texture_entries(card)) add_asset(texture->package_path, texture->asset_name);
+  for (const auto* texture : {&card.location.logo, &card.location.background, &card.loading_screen})
+    if (*texture) add_asset((*texture)->package_path, (*texture)->asset_name);
+  auto add_reference = [&](const std::optional<std::string>& row) {
+    if (row) names.push_back(*row);
+  };
+  for (const auto* row : {&card.track.map_texture_row, &card.track.track_image_row, &card.track.lobby_track_image_row})
+    add_reference(*row);
+  for (const VariantCard& variant : card.variants)
+    for (const auto* row : {&variant.variant_image_row, &variant.lobby_variant_image_row, &variant.map_small_row,
+                            &variant.elevation_map_row})
+      add_reference(*row);
+  return names;
+}
+
+// The first row of the card that repeats an earlier row of the card in the same table, the names
+// compared as the tables compare them (A-Z folded): the merge refuses to add it. Texture rows are
+// added once, however often the card names them.
+std::optional<RegistryError> repeated_card_row(const std::vector<CardRow>& rows) {
+  std::set<std::pair<std::size_t, std::string>> seen;
+  for (const CardRow& row : rows)
+    if (row.table != menu_table::TracksTextures && !seen.insert({row.table, ascii_lowercase(row.name)}).second)
+      return RegistryError::duplicate_row(row.name, std::string(MENU_TABLES[row.table].name));
+  return std::nullopt;
+}
+
 // Whether the merge adds a row of `table` of both cards once: a texture row of one name, and the
 // location rows of one location key.
 bool added_once(std::size_t table, const MenuCard& card, const MenuCard& other) {
@@ -71,9 +117,11 @@ RegistryResult<void> check_stage_card(std::string_view stage_id, const MenuCard&
   if (card.variants.empty())
     return tl::unexpected(RegistryError::invalid_menu_card(fmt::format("stage '{}' has zero variants", stage_id)));
   for (const VariantCard& variant : card.variants) KDX_TRY(choose_variant_template_row(card, variant));
-  for (const CardRow& row : card_rows(card))
-    if (auto problem = fname_write_problem(row.name))
+  const std::vector<CardRow> rows = card_rows(card);
+  for (std::string_view name : card_names(card, rows))
+    if (auto problem = fname_write_problem(name))
       return tl::unexpected(RegistryError::invalid_menu_card(std::move(*problem)));
+  if (auto repeated = repeated_card_row(rows)) return tl::unexpected(std::move(*repeated));
   return {};
 }
 

@@ -25,9 +25,10 @@ RegistryResult<void> add_stage_rows(const StageMergeInput& stage, MenuTables& ta
 
 // The checks of a stage's card that come before any of its rows is built: format version 1, the
 // DT_Tracks row name equal to the DT_Levels one, at least one variant, a surface template for each
-// variant (choose_variant_template_row), and the name of every row the merge adds for the card
-// short enough for a NameMap. Needs no table, so a card can be checked before any merge
-// (RegistryError::InvalidMenuCard).
+// variant (choose_variant_template_row), every name the merge writes for the card (its rows, the
+// textures and level it points to, the rows it refers to) short enough for a NameMap
+// (RegistryError::InvalidMenuCard), and no row of the card repeated in one table
+// (RegistryError::DuplicateRow). Needs no table, so a card can be checked before any merge.
 RegistryResult<void> check_stage_card(std::string_view stage_id, const MenuCard& card);
 
 // A row of a stage that another stage adds to the same table too: the merge's duplicate-row error,

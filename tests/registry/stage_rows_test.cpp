@@ -98,6 +98,23 @@ TEST(StageRows, TheCardChecksAloneNeedNoTableAndLeaveTheTableChecksToTheMerge) {
       {"no variant", [](MenuCard& c) { c.variants.clear(); },
        RegistryError::invalid_menu_card("stage 'st' has zero variants")},
       {"a template row only the tables lack", [](MenuCard& c) { c.level.template_row = "Nowhere"; }, std::nullopt},
+      {"a variant row repeated in other letter case",
+       [](MenuCard& c) { c.variants.push_back(c.variants[0]), c.variants[1].row_name = "ST_FORWARD"; },
+       RegistryError::duplicate_row("ST_FORWARD", "DT_TracksVariants")},
+      {"a texture row repeated, which the merge adds once",
+       [](MenuCard& c) { c.tracks_textures.push_back({"MAP_ST", "Default", std::string(300, 'p'), "T"}); },
+       std::nullopt},
+      {"a row the card only refers to, over the name limit",
+       [](MenuCard& c) { c.track.lobby_track_image_row = std::string(300, 'r'); },
+       RegistryError::invalid_menu_card("FName exceeds maximum length of 256 bytes (300 bytes)")},
+      {"a loading-screen asset name over the name limit",
+       [](MenuCard& c) {
+         c.loading_screen = TextureEntry{"Ls", "Default", "/Game/kdx/r/st/UI/T_Ls", std::string(300, 'a')};
+       },
+       RegistryError::invalid_menu_card("FName exceeds maximum length of 256 bytes (300 bytes)")},
+      {"a background package path over the name limit",
+       [](MenuCard& c) { c.location.background->package_path = std::string(300, 'b'); },
+       RegistryError::invalid_menu_card("FName exceeds maximum length of 256 bytes (300 bytes)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

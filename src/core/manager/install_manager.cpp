@@ -16,7 +16,7 @@ namespace {
 
 CoreResult<std::filesystem::path> card_file_path(const InstallManager& manager, std::string_view stage_id,
                                                  std::string_view suffix) {
-  KDX_TRY(check_identifier("stage_id", stage_id));
+  KDX_TRY(check_file_name_identifier("stage_id", stage_id));
   return manager.cards_dir() / fmt::format("{}{}", stage_id, suffix);
 }
 

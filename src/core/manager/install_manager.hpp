@@ -69,7 +69,8 @@ struct InstallManager {
   // data_dir / "staging": where a rebuild writes the merged container before the journal moves it.
   std::filesystem::path staging_dir() const;
   // cards_dir / "<stage id>.json". Stage ids also arrive from files on disk, so the id is checked
-  // against the stage-id rule before it becomes part of a path (CoreError::InvalidManifest).
+  // against the stage-id rule, Windows device names included, before it becomes part of a path
+  // (CoreError::InvalidManifest).
   CoreResult<std::filesystem::path> card_record_path(std::string_view stage_id) const;
   // cards_dir / "<stage id>_contact_sheet.jpg", with the same check.
   CoreResult<std::filesystem::path> contact_sheet_path(std::string_view stage_id) const;

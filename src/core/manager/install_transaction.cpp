@@ -54,10 +54,7 @@ CoreResult<std::vector<std::filesystem::path>> legacy_files_to_migrate(std::vect
   if (legacy.empty()) return legacy;
   if (!replaces_legacy_files(manifest, legacy))
     return tl::unexpected(CoreError::legacy_registry_conflict(std::string(kLegacyConflict)));
-  std::erase_if(legacy, [&](const std::filesystem::path& path) {
-    return std::find(written.begin(), written.end(), path) != written.end();
-  });
-  return legacy;
+  return files_not_written(std::move(legacy), written);
 }
 
 CoreResult<void> create_folders(const std::filesystem::path& folder) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/file.hpp"
+#include "base/file_name_case.hpp"
 #include "base/path_text.hpp"
 #include "base/text.hpp"
 #include "core/manager/metadata.hpp"
@@ -194,11 +195,24 @@ std::vector<std::filesystem::path> unowned_legacy_files(const ModsScan& scan,
   for (const auto& path : scan.legacy_files) {
     auto name = path_to_utf8(path.filename());
     bool owned = std::any_of(records.begin(), records.end(), [&](const InstalledStageRecord& record) {
-      return std::find(record.mod_files.begin(), record.mod_files.end(), name) != record.mod_files.end();
+      return std::any_of(record.mod_files.begin(), record.mod_files.end(), [&](const std::string& owned_name) {
+        return names_one_file(path.parent_path(), name, owned_name);
+      });
     });
     if (!owned) unowned.push_back(path);
   }
   return unowned;
+}
+
+std::vector<std::filesystem::path> files_not_written(std::vector<std::filesystem::path> files,
+                                                     std::span<const std::filesystem::path> written) {
+  std::erase_if(files, [&](const std::filesystem::path& file) {
+    return std::any_of(written.begin(), written.end(), [&](const std::filesystem::path& target) {
+      return file.parent_path() == target.parent_path() &&
+             names_one_file(file.parent_path(), path_to_utf8(file.filename()), path_to_utf8(target.filename()));
+    });
+  });
+  return files;
 }
 
 std::optional<std::string> acr_daily_notice(const ModsScan& scan) {

@@ -57,11 +57,17 @@ struct ModsScan {
 // read through, so nothing outside ~mods is opened.
 CoreResult<ModsScan> scan_mods_folder(const std::filesystem::path& mods_dir);
 
-// The scan's legacy files that no installed record lists among its files. A stage installed from a
-// pack that ships under the legacy stem owns those names: they are that stage, not legacy files to
-// migrate or back up.
+// The scan's legacy files that no installed record lists among its files (names compared as
+// names_one_file compares them). A stage installed from a pack that ships under the legacy stem
+// owns those names: they are that stage, not legacy files to migrate or back up.
 std::vector<std::filesystem::path> unowned_legacy_files(const ModsScan& scan,
                                                         std::span<const InstalledStageRecord> records);
+
+// `files` without those that name one file with a file of `written` (names_one_file): a file the
+// install writes is replaced by its swap, and never also removed after it, however the two names
+// differ in letter case in a folder that ignores it.
+std::vector<std::filesystem::path> files_not_written(std::vector<std::filesystem::path> files,
+                                                     std::span<const std::filesystem::path> written);
 
 // The notice shown while ACR Daily files lie in ~mods.
 std::optional<std::string> acr_daily_notice(const ModsScan& scan);

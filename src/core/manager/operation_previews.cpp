@@ -107,8 +107,7 @@ CoreResult<VerifiedInstallPreview> preview_install_verified(const InstallManager
   auto legacy = unowned_legacy_files(scan, records);
   if (!legacy.empty() && replaces_legacy_files(verified.manifest, legacy)) {
     // A legacy file the pack itself ships is replaced, not deleted.
-    for (auto& path : legacy)
-      if (std::find(targets.begin(), targets.end(), path) == targets.end()) preview.files_to_delete.push_back(path);
+    for (auto& path : files_not_written(std::move(legacy), targets)) preview.files_to_delete.push_back(std::move(path));
     preview.legacy_migration = true;
   }
   for (auto& path : KDX_TRY(previous_build_files(manager, records, verified.manifest.stage_id, names)))

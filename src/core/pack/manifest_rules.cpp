@@ -152,7 +152,7 @@ std::string compute_build_id(std::span<const ManifestFileEntry> files) {
 
 CoreResult<void> validate_manifest(const StageManifest& m) {
   if (m.format_version != 1) return invalid(fmt::format("unsupported format_version {} (expected {})", m.format_version, 1));
-  KDX_TRY(check_identifier("stage_id", m.stage_id));
+  KDX_TRY(check_file_name_identifier("stage_id", m.stage_id));
   KDX_TRY(check_identifier("rally_id", m.rally_id));
   KDX_TRY(check_text_member("stage_name", m.stage_name, 128));
   KDX_TRY(check_text_member("rally_name", m.rally_name, 128));

@@ -32,6 +32,9 @@ TEST(InstallManager, RefusesStageIdsThatWouldLeaveTheRecordsFolder) {
       {"../../etc/passwd", "invalid manifest: stage_id '../../etc/passwd' must match [a-z0-9_]+"},
       {"a/b", "invalid manifest: stage_id 'a/b' must match [a-z0-9_]+"},
       {"Alpha", "invalid manifest: stage_id 'Alpha' must match [a-z0-9_]+"},
+      // Windows would take "con.json" for the console.
+      {"con", "invalid manifest: stage_id 'con' is a device name on Windows (CON, PRN, AUX, NUL, COM1-COM9, "
+              "LPT1-LPT9) and cannot name a file"},
   };
   for (const auto& c : cases) {
     auto record = m.card_record_path(c.id);

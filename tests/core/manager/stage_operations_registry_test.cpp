@@ -74,7 +74,33 @@ TEST(InstallPreview, ThePreviewRefusesTheCardsAndRowClashesTheInstallRefuses) {
       "'surface_template_row'";
   const std::string too_long =
       "registry error: invalid menu_card.json: FName exceeds maximum length of 256 bytes (257 bytes)";
+  const std::string over_300 =
+      "registry error: invalid menu_card.json: FName exceeds maximum length of 256 bytes (300 bytes)";
+  const std::string name_300(300, 'n');
+  const std::string path_300 = "/Game/kdx/r/b/UI/" + std::string(300 - 17, 'p');
+  auto repeat_variant = [](std::string row_name) {
+    return [row_name](MenuCard& c) {
+      c.variants.push_back(c.variants[0]);
+      c.variants[1].row_name = row_name;
+    };
+  };
   const Case cases[] = {
+      {"a variant row repeated", "b", repeat_variant("b_Forward"),
+       "registry error: duplicate row 'b_Forward' in table 'DT_TracksVariants'",
+       "registry error: duplicate row 'b_Forward' in table 'DT_TracksVariants'"},
+      {"a variant row repeated in other letter case", "b", repeat_variant("B_FORWARD"),
+       "registry error: duplicate row 'B_FORWARD' in table 'DT_TracksVariants'",
+       "registry error: duplicate row 'B_FORWARD' in table 'DT_TracksVariants'"},
+      {"a texture asset name over the name limit", "b",
+       [&](MenuCard& c) { c.tracks_textures[0].asset_name = name_300; }, over_300, over_300},
+      {"a texture package path over the name limit", "b",
+       [&](MenuCard& c) { c.tracks_textures[1].package_path = path_300; }, over_300, over_300},
+      {"a logo asset name over the name limit", "b", [&](MenuCard& c) { c.location.logo->asset_name = name_300; },
+       over_300, over_300},
+      {"a level asset name over the name limit", "b", [&](MenuCard& c) { c.level.asset_name = name_300; }, over_300,
+       over_300},
+      {"a texture row repeated, whose second entry the rebuild never writes", "b",
+       [&](MenuCard& c) { c.tracks_textures.push_back({"MAP_B", "Default", path_300, name_300}); }, "", ""},
       {"a variant without any surface", "b", [](MenuCard& c) { c.variants[0].surface_template_row = " "; },
        no_surface, no_surface},
       {"a variant row one byte over the name limit", "b",

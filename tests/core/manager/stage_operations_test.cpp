@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "base/text.hpp"
 #include "core/atomic_file.hpp"
 #include "core/manager/journal.hpp"
 #include "stage_operations_fixture.hpp"
@@ -204,6 +205,44 @@ TEST_F(StageOperationsTest, APackShippedUnderTheLegacyStemKeepsItsFilesThroughIn
   EXPECT_EQ(mods_files(), together({kStageT, kContainer}));
   EXPECT_EQ(record_ids(), std::vector<std::string>{"t"});
   EXPECT_TRUE(settled());
+}
+
+// Legacy files are found in any letter case. Where the folder ignores letter case (Windows), legacy
+// files named with a lower-case "_p" are the very files the pack writes under "_P": the swap
+// replaces them, and nothing removes them after it. Where it tells case apart, they are files of
+// their own, and go. Either way the preview names the files the install removes.
+TEST_F(StageOperationsTest, LegacyFilesNamedLikeThePacksFilesInOtherLetterCaseLeaveTheNewFilesInPlace) {
+  std::vector<std::filesystem::path> lower_case_legacy;
+  for (const auto& name : kLegacyStem) {
+    lower_case_legacy.push_back(g.mods / ascii_lowercase(name));
+    write_text_file(lower_case_legacy.back(), "installed by hand");
+  }
+  const bool folder_ignores_case = std::filesystem::exists(g.mods / "ZZ_TELLUNE_S_VI5MORVAZE_P.PAK");
+  auto legacy_pack = legacy_stem_pack(3);
+  auto preview = preview_install(g.manager, legacy_pack, services);
+  ASSERT_TRUE(preview) << preview.error().message();
+  auto installed = install(legacy_pack);
+  ASSERT_TRUE(installed) << installed.error().message();
+
+  using Paths = std::set<std::filesystem::path>;
+  const Paths removed(installed->removed_legacy_files.begin(), installed->removed_legacy_files.end());
+  EXPECT_EQ(removed, folder_ignores_case ? Paths{} : Paths(lower_case_legacy.begin(), lower_case_legacy.end()));
+  EXPECT_EQ(Paths(preview->files_to_delete.begin(), preview->files_to_delete.end()), removed);
+  expect_installed_build("vi5", 3, kLegacyStem);
+  Names lower_case_files;
+  for (const auto& name : mods_files()) lower_case_files.insert(ascii_lowercase(name));
+  EXPECT_EQ(mods_files().size(), lower_case_files.size()) << "no name is left twice";
+  Names expected;
+  for (const auto& name : together({kLegacyStem, kContainer})) expected.insert(ascii_lowercase(name));
+  EXPECT_EQ(lower_case_files, expected);
+
+  // The stage owns its files under whichever name they are listed: they are no legacy files to
+  // back up, and another stage meets no legacy conflict.
+  auto backed_up = g.manager.back_up_legacy_files();
+  ASSERT_TRUE(backed_up) << backed_up.error().message();
+  EXPECT_TRUE(backed_up->empty());
+  ASSERT_TRUE(install(pack("t")));
+  expect_installed_build("vi5", 3, kLegacyStem);
 }
 
 // A build whose container files are named differently takes the previous build's files away in the

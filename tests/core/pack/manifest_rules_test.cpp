@@ -46,6 +46,36 @@ TEST(ManifestRules, ValidManifestPasses) {
   EXPECT_EQ(failure(m), "ok");
 }
 
+// A stage id names the stage's record files; on Windows a file named after a device, followed by
+// any extension, is the device itself. The rule holds on every system, so a pack means the same
+// everywhere; a rally id names no file of its own and keeps the plain id rule.
+TEST(ManifestRules, StageIdsThatAreWindowsDeviceNamesAreRefusedOnEverySystem) {
+  struct Case {
+    std::string stage_id;
+    std::string rally_id;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"con", "r", true},    {"prn", "r", true},    {"aux", "r", true},     {"nul", "r", true},
+      {"com1", "r", true},   {"com9", "r", true},   {"lpt1", "r", true},    {"lpt9", "r", true},
+      {"con1", "r", false},  {"com10", "r", false}, {"nul_", "r", false},   {"lpt", "r", false},
+      {"com", "r", false},   {"com0", "r", false},  {"lpt0", "r", false},   {"_aux", "r", false},
+      {"prnt", "r", false},  {"s", "con", false},   {"s", "com1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage_id + " of rally " + c.rally_id);
+    auto m = valid();
+    m.stage_id = c.stage_id;
+    m.rally_id = c.rally_id;
+    m.files = {};
+    for (auto& path : test::triplet_paths(c.rally_id, c.stage_id)) add_file(m, path);
+    EXPECT_EQ(failure(m), c.refused ? "invalid manifest: stage_id '" + c.stage_id +
+                                          "' is a device name on Windows (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9) "
+                                          "and cannot name a file"
+                                    : "ok");
+  }
+}
+
 TEST(ManifestRules, EachRuleReportsItsText) {
   struct Case {
     std::string name;
