@@ -63,9 +63,13 @@ struct CoreError {
     return {Kind::Io, path_error_text(path, ec)};
   }
   // A read of the pack that failed: the copy the player has is unusable, whether for what it holds
-  // (a CRC mismatch, sizes it declares that cannot be allocated) or for where it lies.
-  static CoreError pack_io(const std::error_code& ec) { return of_pack(io(ec)); }
+  // (a CRC mismatch, sizes it declares that cannot be allocated) or for where it lies; unless
+  // another program holds the file (pack_in_use).
+  static CoreError pack_io(const std::error_code& ec);
   static CoreError pack_data_io(std::string text) { return of_pack(io_text(std::move(text))); }
+  // The pack file held by another program (a browser still writing it, a virus scan): "another
+  // program is using the pack file (<system's reason>)". The copy is sound, so not the pack's fault.
+  static CoreError pack_in_use(const std::error_code& ec);
   // `error`, met while reading the pack, blamed on the pack unless it already says whose it is.
   static CoreError of_pack(CoreError error) {
     if (!error.pack_fault) error.pack_fault = true;

@@ -69,6 +69,9 @@ TEST(CoreError, ThePackIsBlamedOnlyForWhatItHolds) {
       {"a system error", CoreError::io(denied), false},
       {"a CRC mismatch in the pack", CoreError::pack_data_io("CRC error"), true},
       {"a pack that cannot be read", CoreError::pack_io(denied), true},
+      {"a pack that another program holds", CoreError::pack_in_use(denied), false},
+      {"a pack that another program holds, met while reading the pack",
+       CoreError::of_pack(CoreError::pack_in_use(denied)), false},
       {"a file name in an installed record",
        CoreError::of_record("/d/kdx_cards/s.json", CoreError::unsafe_path("x.pak.old", "not a container file name")),
        false},
@@ -119,6 +122,13 @@ TEST(CoreError, AFaultInAnInstalledRecordNamesTheRecord) {
     EXPECT_EQ(error.message(), c.message);
     EXPECT_EQ(error.kind, c.error.kind) << "the fault keeps its kind";
   }
+}
+
+// The pack file held by another program says so, with the system's own words.
+TEST(CoreError, APackThatAnotherProgramHoldsSaysSo) {
+  const std::error_code ec(13, std::system_category());
+  EXPECT_EQ(CoreError::pack_in_use(ec).message(),
+            fmt::format("I/O error: another program is using the pack file ({} (os error 13))", ec.message()));
 }
 
 TEST(CoreError, IoCarriesTheSystemMessageAndCode) {

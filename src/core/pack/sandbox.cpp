@@ -102,19 +102,25 @@ CoreResult<void> check_chunks(std::string_view utoc_path, const StageUtocInfo& u
   return {};
 }
 
-// Random access to a .ucas entry of the pack archive, bounded to the entry's own bytes.
+// Random access to a .ucas entry of the pack archive, bounded to the entry's own bytes. A read
+// that fails is kept whole, so that a failure that is not the pack's is reported as such.
 class ArchiveUcasSource final : public UcasSource {
  public:
   explicit ArchiveUcasSource(ZipEntryReader entry) : entry_(std::move(entry)) {}
   std::uint64_t size() const override { return entry_.size(); }
   RegistryResult<void> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     auto done = entry_.read_at(offset, out);
-    if (!done) return tl::unexpected(RegistryError{RegistryError::Kind::Io, done.error().text, {}});
+    if (!done) {
+      failure_ = done.error();
+      return tl::unexpected(RegistryError{RegistryError::Kind::Io, done.error().text, {}});
+    }
     return {};
   }
+  const std::optional<CoreError>& failure() const { return failure_; }
 
  private:
   ZipEntryReader entry_;
+  std::optional<CoreError> failure_;
 };
 
 // The audit's Oodle codec, noting why a runtime could not be had.
@@ -143,8 +149,10 @@ CoreError no_oodle_runtime(std::string_view utoc_path, std::string_view why) {
 }
 
 // Why the package audit of `utoc_path` stopped: the rejection of the pack, unless the stop came
-// from the machine (no Oodle runtime).
-CoreError audit_failure(std::string_view utoc_path, const RegistryError& error, const WatchedCodec& codec) {
+// from the machine (a read another program blocks, no Oodle runtime).
+CoreError audit_failure(std::string_view utoc_path, const RegistryError& error, const ArchiveUcasSource& source,
+                        const WatchedCodec& codec) {
+  if (source.failure() && !is_pack_fault(*source.failure())) return *source.failure();
   if (codec.unavailable()) return no_oodle_runtime(utoc_path, *codec.unavailable());
   return CoreError::sandbox_rejected(fmt::format("{} (.ucas scan): {}", utoc_path, error.message()));
 }
@@ -199,7 +207,7 @@ CoreResult<SandboxOutcome> run_payload_sandbox(const ZipArchive& archive, const 
     ArchiveUcasSource source(KDX_TRY(archive.open_entry(ucas->second)));
     WatchedCodec watched(codec);
     auto counts = audit_zen_packages(checked.utoc, source, checked.indexed_package_ids, FORBIDDEN_SCRIPT_WORDS, watched);
-    if (!counts) return tl::unexpected(audit_failure(utoc.path, counts.error(), watched));
+    if (!counts) return tl::unexpected(audit_failure(utoc.path, counts.error(), source, watched));
     outcome.indexed_file_count += checked.indexed_file_count;
     outcome.audited_packages += counts->name_maps;
   }
