@@ -2,11 +2,32 @@
 
 #include <fmt/format.h>
 
+#include "base/file_in_use.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
 
+CoreError CoreError::pack_io(const std::error_code& ec) { return is_file_in_use(ec) ? pack_in_use(ec) : of_pack(io(ec)); }
+
+CoreError CoreError::pack_in_use(const std::error_code& ec) {
+  CoreError error = io_text(fmt::format("another program is using the pack file ({})", os_error_text(ec)));
+  error.pack_fault = false;
+  return error;
+}
+
+CoreError CoreError::of_record(const std::filesystem::path& record, CoreError error) {
+  error.record_file = cut_for_message(path_display_text(record));
+  error.pack_fault = false;
+  return error;
+}
+
 std::string CoreError::message() const {
+  if (record_file.empty()) return kind_message();
+  return fmt::format("installed-stage record '{}': {}", record_file, kind_message());
+}
+
+std::string CoreError::kind_message() const {
   // The values that come from outside (names, paths, URLs, labels) are repeated only in part when
   // long; the detail texts quote their own values so.
   const std::string value = cut_for_message(text);

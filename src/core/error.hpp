@@ -52,6 +52,9 @@ struct CoreError {
   // Whose fault the error is where its kind alone does not tell (see is_pack_fault): true for an
   // error met while reading the pack, false for a refusal caused by what is installed.
   std::optional<bool> pack_fault;
+  // The installed-stage record the error was met in, as shown: the player's own file, which the
+  // message names first. Empty for every other error.
+  std::string record_file;
 
   static CoreError io(const std::error_code& ec) { return {Kind::Io, os_error_text(ec)}; }
   static CoreError io_text(std::string text) { return {Kind::Io, std::move(text)}; }
@@ -60,14 +63,20 @@ struct CoreError {
     return {Kind::Io, path_error_text(path, ec)};
   }
   // A read of the pack that failed: the copy the player has is unusable, whether for what it holds
-  // (a CRC mismatch, sizes it declares that cannot be allocated) or for where it lies.
-  static CoreError pack_io(const std::error_code& ec) { return of_pack(io(ec)); }
+  // (a CRC mismatch, sizes it declares that cannot be allocated) or for where it lies; unless
+  // another program holds the file (pack_in_use).
+  static CoreError pack_io(const std::error_code& ec);
   static CoreError pack_data_io(std::string text) { return of_pack(io_text(std::move(text))); }
-  // `error`, met while reading the pack, blamed on the pack.
+  // The pack file held by another program (a browser still writing it, a virus scan): "another
+  // program is using the pack file (<system's reason>)". The copy is sound, so not the pack's fault.
+  static CoreError pack_in_use(const std::error_code& ec);
+  // `error`, met while reading the pack, blamed on the pack unless it already says whose it is.
   static CoreError of_pack(CoreError error) {
-    error.pack_fault = true;
+    if (!error.pack_fault) error.pack_fault = true;
     return error;
   }
+  // `error`, met in the installed-stage record at `record`: the player's file, named, not the pack's.
+  static CoreError of_record(const std::filesystem::path& record, CoreError error);
   static CoreError zip(std::string reader_text) { return {Kind::Zip, std::move(reader_text)}; }
   static CoreError json(std::string reader_message) { return {Kind::Json, std::move(reader_message)}; }
   static CoreError from_registry(RegistryError error) {
@@ -117,9 +126,13 @@ struct CoreError {
   static CoreError pack_revoked(std::string detail) { return {Kind::PackRevoked, std::move(detail)}; }
   static CoreError art_gate_failed(std::string detail) { return {Kind::ArtGateFailed, std::move(detail)}; }
 
-  // The fixed English message with the payload in its placeholders.
+  // The fixed English message with the payload in its placeholders, after
+  // "installed-stage record '<file>': " when the error was met in a record.
   std::string message() const;
   bool operator==(const CoreError&) const = default;
+
+ private:
+  std::string kind_message() const;
 };
 
 // What `map_error` turns the system errors of I/O on `path` into. It refers to `path`, so it is

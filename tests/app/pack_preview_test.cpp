@@ -12,11 +12,16 @@
 #include "core/atomic_file.hpp"
 #include "registry/error.hpp"
 #include "core/manager/stage_operations.hpp"
+#include "core/manager/installed_record.hpp"
 #include "core/records/build_number.hpp"
+#include "platform/oodle.hpp"
 #include "support/files.hpp"
+#include "support/stage_container.hpp"
+#include "support/temp_dir.hpp"
 #include "support/system_texts.hpp"
 #include "support/test_keys.hpp"
 #include "support/trust_catalog_files.hpp"
+#include "support/zip_writer.hpp"
 
 namespace kdx {
 namespace {
@@ -351,6 +356,101 @@ TEST_F(PackPreview, ARowOfAnInstalledStageIsNamedWithoutBlamingThePack) {
             fmt::format("Pack {} cannot be installed: registry error: duplicate row '{}' in table 'DT_Levels' (the "
                         "installed stage 's' already adds it)",
                         clashing.filename().string(), test::valid_menu_card("r", "s").level.row_name));
+}
+
+// What this machine lacks and the player's own records hold are no fault of the pack: another copy
+// would stop the same way. The preview names the cause on the stage list, the install fails with the
+// same text instead of rejecting the pack, and ~mods is left as it was.
+TEST_F(PackPreview, FaultsOfThisMachineAndOfTheRecordsAreNamedNotBlamedOnThePack) {
+  install(pack("s"));
+  test::TempDir program_folder;  // without the Oodle runtime
+#ifdef _WIN32
+  const std::string runtime = "oo2core_9_win64.dll";
+#else
+  const std::string runtime = "liboo2corelinux64.so.9";
+#endif
+  const auto record = *manager().card_record_path("s");
+  struct Case {
+    const char* what;
+    std::function<std::filesystem::path()> arrange;  // returns the pack to preview
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a compressed container without the Oodle runtime",
+       [&] {
+         app.services.install.codec = std::make_shared<OodleCodec>(program_folder.path());
+         return pack("t", [](TestPack& p) {
+           auto spec = test::stage_container_spec("r", "t");
+           spec.oodle_blocks = true;
+           p.set_container(spec);
+         });
+       },
+       fmt::format("I/O error: stage/zz_kdx_r_t_P.utoc: its compressed blocks cannot be checked without the Oodle "
+                   "runtime (no Oodle runtime: {} is not in the program's folder {})",
+                   runtime, path_to_utf8(std::filesystem::absolute(program_folder.path())))},
+      {"a name in the installed stage's record that is no container file of ~mods",
+       [&] {
+         auto stored = *parse_installed_stage_record(test::to_bytes(test::read_text_file(record)));
+         stored.mod_files.push_back("zz_kdx_r_s_P.pak.old");
+         write_text_file(record, *stored.to_pretty_json());
+         return pack("s");
+       },
+       fmt::format("installed-stage record '{}': unsafe or disallowed archive path 'zz_kdx_r_s_P.pak.old': not a "
+                   "container file name in ~mods",
+                   path_display_text(record))},
+  };
+  const auto mods_files = [&] {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(mods())) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  const auto working = app.services.install;
+  const auto installed_files = mods_files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = c.arrange();
+    app.state.status_notice.reset();
+    app.pack_queue = {pack("u")};
+    app.prepare_pack_preview(path);
+    EXPECT_EQ(app.state.screen, Screen(Screen::Stages{})) << "not a rejected pack";
+    EXPECT_TRUE(app.pack_queue.empty());
+    EXPECT_EQ(app.state.status_notice, fmt::format("Pack {} cannot be installed: {}", path.filename().string(), c.message));
+    const auto installed = install_or_update_stage(manager(), path, {}, app.services.install);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message(), c.message);
+    EXPECT_FALSE(is_pack_fault(installed.error()));
+    EXPECT_EQ(mods_files(), installed_files);
+    app.services.install = working;
+    app.refresh();
+    EXPECT_EQ(app.state.stage_rows.size(), 1u) << "the installed stage stays listed";
+  }
+}
+
+// A runtime that is there but refuses the pack's blocks judges the pack's own bytes.
+TEST_F(PackPreview, ACompressedBlockTheOodleRuntimeRefusesRejectsThePack) {
+  struct Refusing final : BlockCodec {
+    struct State final : BlockDecompressor {
+      tl::expected<std::size_t, std::string> decompress(std::span<const std::uint8_t>, std::span<std::uint8_t>) override {
+        return tl::unexpected(std::string("the Oodle runtime rejected the block"));
+      }
+    };
+    tl::expected<std::unique_ptr<BlockDecompressor>, std::string> create_state() const override {
+      return std::make_unique<State>();
+    }
+  };
+  app.services.install.codec = std::make_shared<Refusing>();
+  const auto path = pack("t", [](TestPack& p) {
+    auto spec = test::stage_container_spec("r", "t");
+    spec.oodle_blocks = true;
+    p.set_container(spec);
+  });
+  app.prepare_pack_preview(path);
+  EXPECT_EQ(broken(), (Screen::BrokenPack{path.filename().string(),
+                                          "security sandbox rejected pack: stage/zz_kdx_r_t_P.utoc (.ucas scan): "
+                                          "decompression error: Oodle decompression failed at block 0: the Oodle "
+                                          "runtime rejected the block",
+                                          false}));
 }
 
 TEST_F(PackPreview, AFifoAFolderOrNothingAreRejectedAtOnce) {

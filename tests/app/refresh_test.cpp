@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "base/digest.hpp"
 #include "base/path_text.hpp"
 #include "core/manager/journal.hpp"
+#include "core/manager/stage_operations.hpp"
 #include "core/records/build_number.hpp"
 #include "platform/disk_space.hpp"
 #include "support/files.hpp"
@@ -161,7 +163,7 @@ TEST_F(Refresh, ADamagedRecordIsNamedInTheNoticeAndTheOtherStagesStayListed) {
 
 // A records folder that cannot be listed must not look like no stage at all: the stage's files are
 // still in ~mods, and the player would believe it lost. The notice names the folder and why; a pack
-// is refused with it, and nothing is deleted.
+// is refused with it, installs and removals stop before any journal, and nothing is deleted.
 TEST_F(Refresh, ARecordsFolderThatCannotBeListedIsNamedAndNothingIsDeleted) {
   install(pack("s"));
   const auto cards = manager().cards_dir();
@@ -169,6 +171,7 @@ TEST_F(Refresh, ARecordsFolderThatCannotBeListedIsNamedAndNothingIsDeleted) {
   struct Case {
     const char* what;
     std::function<bool()> fail;  // false when this system cannot make the fault
+    std::string reason = {};     // what the error says after the folder, where the system does not word it
   };
   const Case cases[] = {
       {"a plain file in its place", [&] { return write_text_file(cards, "x"), true; }},
@@ -176,6 +179,9 @@ TEST_F(Refresh, ARecordsFolderThatCannotBeListedIsNamedAndNothingIsDeleted) {
       {"a FIFO in its place", [&] { return ::mkfifo(cards.c_str(), 0600) == 0; }},
 #endif
       {"a link to itself", [&] { return test::make_symlink(cards, cards); }},
+      // A folder on a drive that is not plugged in.
+      {"a link whose target is gone", [&] { return test::make_symlink(data() / "unplugged" / "kdx_cards", cards); },
+       "the link's target is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,6 +191,9 @@ TEST_F(Refresh, ARecordsFolderThatCannotBeListedIsNamedAndNothingIsDeleted) {
       ASSERT_FALSE(listed) << "an empty list would read as no stage installed";
       EXPECT_NE(listed.error().message().find("'" + path_display_text(cards) + "': "), std::string::npos)
           << listed.error().message();
+      if (!c.reason.empty()) {
+        EXPECT_EQ(listed.error().message(), fmt::format("I/O error: '{}': {}", path_display_text(cards), c.reason));
+      }
       const std::string notice = "The installed-stage records cannot be read (" + listed.error().message() +
                                  "): the installed stages are not listed, and no install, removal or REBUILD "
                                  "REGISTRY can start until that folder can be read again. Nothing was deleted.";
@@ -196,7 +205,15 @@ TEST_F(Refresh, ARecordsFolderThatCannotBeListedIsNamedAndNothingIsDeleted) {
       app.prepare_pack_preview(pack("t"));
       EXPECT_EQ(app.state.screen, Screen(Screen::Stages{})) << "not a rejected pack";
       EXPECT_EQ(app.state.status_notice, notice);
+      const auto removed = remove_stage(manager(), "s", {}, app.services.install);
+      ASSERT_FALSE(removed);
+      EXPECT_EQ(removed.error(), listed.error());
+      const auto installed = install_or_update_stage(manager(), pack("t"), {}, app.services.install);
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error(), listed.error());
+      EXPECT_FALSE(std::filesystem::exists(manager().journal_path())) << "nothing to roll back";
       EXPECT_TRUE(std::filesystem::exists(mods() / "zz_kdx_r_s_P.pak"));
+      EXPECT_FALSE(std::filesystem::exists(mods() / "zz_kdx_r_t_P.pak"));
     }
     std::filesystem::remove(cards);
     std::filesystem::rename(aside, cards);

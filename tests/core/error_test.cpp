@@ -1,5 +1,6 @@
 #include "core/error.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace kdx {
@@ -68,6 +69,13 @@ TEST(CoreError, ThePackIsBlamedOnlyForWhatItHolds) {
       {"a system error", CoreError::io(denied), false},
       {"a CRC mismatch in the pack", CoreError::pack_data_io("CRC error"), true},
       {"a pack that cannot be read", CoreError::pack_io(denied), true},
+      {"a pack that another program holds", CoreError::pack_in_use(denied), false},
+      {"a pack that another program holds, met while reading the pack",
+       CoreError::of_pack(CoreError::pack_in_use(denied)), false},
+      {"a file name in an installed record",
+       CoreError::of_record("/d/kdx_cards/s.json", CoreError::unsafe_path("x.pak.old", "not a container file name")),
+       false},
+      {"the same file name in a pack", CoreError::unsafe_path("x.pak.old", "not a container file name"), true},
       {"no room", CoreError::insufficient_disk_space(2, 1), false},
       {"the game running", CoreError::game_running("acr.exe"), false},
       {"a journal pending", CoreError::journal("pending"), false},
@@ -91,6 +99,36 @@ TEST(CoreError, RegistryErrorsKeepTheirKind) {
   EXPECT_EQ(e.registry->kind, RegistryError::Kind::TemplateRowNotFound);
   EXPECT_EQ(CoreError::from_registry(RegistryError::unsupported("x")).message(),
             "registry error: unsupported game version or unrecognized stock DataTable layout: x");
+}
+
+// A fault met in an installed record names the record first; the fault's own text follows whole.
+TEST(CoreError, AFaultInAnInstalledRecordNamesTheRecord) {
+  const std::string huge(300000, 'u');
+  const std::string cut = std::string(300, 'u') + "\u2026 (cut, 300000 bytes in all)";
+  struct Case {
+    std::filesystem::path record;
+    CoreError error;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"/d/kdx_cards/s.json", CoreError::unsafe_path("zz_kdx_r_s_P.pak.old", "not a container file name in ~mods"),
+       "installed-stage record '/d/kdx_cards/s.json': unsafe or disallowed archive path 'zz_kdx_r_s_P.pak.old': not a "
+       "container file name in ~mods"},
+      {huge, CoreError::json("expected value at line 1 column 1"),
+       "installed-stage record '" + cut + "': JSON error: expected value at line 1 column 1"},
+  };
+  for (const auto& c : cases) {
+    const CoreError error = CoreError::of_record(c.record, c.error);
+    EXPECT_EQ(error.message(), c.message);
+    EXPECT_EQ(error.kind, c.error.kind) << "the fault keeps its kind";
+  }
+}
+
+// The pack file held by another program says so, with the system's own words.
+TEST(CoreError, APackThatAnotherProgramHoldsSaysSo) {
+  const std::error_code ec(13, std::system_category());
+  EXPECT_EQ(CoreError::pack_in_use(ec).message(),
+            fmt::format("I/O error: another program is using the pack file ({} (os error 13))", ec.message()));
 }
 
 TEST(CoreError, IoCarriesTheSystemMessageAndCode) {

@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "base/file.hpp"
 #include "base/path_text.hpp"
 #include "base/sibling.hpp"
+#include "base/text.hpp"
 #include "base/try.hpp"
 #include "core/identifier.hpp"
 #include "core/manager/journal_changes.hpp"
@@ -28,6 +30,11 @@ bool is_record_name(const std::filesystem::path& path) { return path.extension()
 CoreResult<InstalledStageRecord> read_record_file(const std::filesystem::path& path) {
   auto bytes = KDX_TRY(read_whole_file(real_file_ops(), path, kRecordMaxBytes).map_error(CoreError::io));
   return parse_installed_stage_record(bytes);
+}
+
+// A link at `path` that leads nowhere: "'<path>': the link's target is missing".
+CoreError dangling_link_error(const std::filesystem::path& path) {
+  return CoreError::io_text(fmt::format("'{}': the link's target is missing", cut_for_message(path_display_text(path))));
 }
 
 // Whether anything may stand at `path`: one that cannot be looked at counts as present.
@@ -106,7 +113,11 @@ CoreResult<InstalledRecordList> InstallManager::list_installed_records() const {
   // Only a folder that is not there holds no records: one that cannot be looked at may hold them
   // all, and an empty list would let a rebuild take every stage out of the game's menus.
   auto metadata = std::filesystem::status(folder, ec);
-  if (metadata.type() == std::filesystem::file_type::not_found) return list;
+  if (metadata.type() == std::filesystem::file_type::not_found) {
+    // A link whose target is gone (a folder on a drive that is not plugged in) is no absent folder.
+    if (is_link(folder).value_or(false)) return tl::unexpected(dangling_link_error(folder));
+    return list;
+  }
   if (ec) return tl::unexpected(CoreError::io_at(folder, ec));
   std::filesystem::directory_iterator listing(folder, ec);
   for (; !ec && listing != std::filesystem::directory_iterator(); listing.increment(ec)) {

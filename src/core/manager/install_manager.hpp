@@ -77,7 +77,8 @@ struct InstallManager {
 
   // Every file in cards_dir whose name ends in ".json", read as a record; one that cannot be read
   // or parsed is listed as damaged, and the others still count. No records folder gives an empty
-  // list; a folder that cannot be listed is CoreError::Io.
+  // list; a folder that cannot be listed, or a link in its place whose target is missing, is
+  // CoreError::Io naming it.
   CoreResult<InstalledRecordList> list_installed_records() const;
   // The same records, or the first damaged record's error (CoreError::Io for a file that cannot be
   // read, CoreError::Json for one that does not parse) naming its file: the operations that

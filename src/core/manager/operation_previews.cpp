@@ -71,8 +71,10 @@ CoreResult<std::vector<std::filesystem::path>> previous_build_files(const Instal
   const InstalledStageRecord* record = find_record(records, stage_id);
   if (!record) return left;
   for (const auto& name : record->mod_files) {
-    auto path = KDX_TRY(record_mod_file_path(manager, name));
-    if (std::find(new_names.begin(), new_names.end(), name) == new_names.end()) left.push_back(std::move(path));
+    auto path = record_mod_file_path(manager, name);
+    // The player's own file is at fault, never a pack that updates its stage.
+    if (!path) return tl::unexpected(CoreError::of_record(KDX_TRY(manager.card_record_path(stage_id)), path.error()));
+    if (std::find(new_names.begin(), new_names.end(), name) == new_names.end()) left.push_back(std::move(*path));
   }
   return left;
 }

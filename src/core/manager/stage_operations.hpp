@@ -60,7 +60,8 @@ std::vector<InstalledStageRecord> remove_records_with_stage(std::vector<Installe
 CoreResult<std::filesystem::path> record_mod_file_path(const InstallManager& manager, std::string_view name);
 
 // The files of the installed build of `stage_id` (none when it is not installed) that a new build
-// writing `new_names` into ~mods leaves behind, each checked as record_mod_file_path does.
+// writing `new_names` into ~mods leaves behind, each checked as record_mod_file_path does; a name
+// that fails is the fault of the stage's record, which the error names (CoreError::of_record).
 CoreResult<std::vector<std::filesystem::path>> previous_build_files(const InstallManager& manager,
                                                                     std::span<const InstalledStageRecord> records,
                                                                     std::string_view stage_id,

@@ -1,5 +1,7 @@
 #include "core/pack/sandbox.hpp"
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "base/text.hpp"
@@ -100,20 +102,60 @@ CoreResult<void> check_chunks(std::string_view utoc_path, const StageUtocInfo& u
   return {};
 }
 
-// Random access to a .ucas entry of the pack archive, bounded to the entry's own bytes.
+// Random access to a .ucas entry of the pack archive, bounded to the entry's own bytes. A read
+// that fails is kept whole, so that a failure that is not the pack's is reported as such.
 class ArchiveUcasSource final : public UcasSource {
  public:
   explicit ArchiveUcasSource(ZipEntryReader entry) : entry_(std::move(entry)) {}
   std::uint64_t size() const override { return entry_.size(); }
   RegistryResult<void> read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
     auto done = entry_.read_at(offset, out);
-    if (!done) return tl::unexpected(RegistryError{RegistryError::Kind::Io, done.error().text, {}});
+    if (!done) {
+      failure_ = done.error();
+      return tl::unexpected(RegistryError{RegistryError::Kind::Io, done.error().text, {}});
+    }
     return {};
   }
+  const std::optional<CoreError>& failure() const { return failure_; }
 
  private:
   ZipEntryReader entry_;
+  std::optional<CoreError> failure_;
 };
+
+// The audit's Oodle codec, noting why a runtime could not be had.
+class WatchedCodec final : public BlockCodec {
+ public:
+  explicit WatchedCodec(const BlockCodec& codec) : codec_(codec) {}
+  tl::expected<std::unique_ptr<BlockDecompressor>, std::string> create_state() const override {
+    auto state = codec_.create_state();
+    if (!state) unavailable_ = state.error();
+    return state;
+  }
+  const std::optional<std::string>& unavailable() const { return unavailable_; }
+
+ private:
+  const BlockCodec& codec_;
+  mutable std::optional<std::string> unavailable_;
+};
+
+// A container whose compressed blocks cannot be read without an Oodle runtime, when the program
+// has none: the player's machine lacks it, and every copy of the pack would stop the same way.
+CoreError no_oodle_runtime(std::string_view utoc_path, std::string_view why) {
+  CoreError error = CoreError::io_text(
+      fmt::format("{}: its compressed blocks cannot be checked without the Oodle runtime ({})", utoc_path, why));
+  error.pack_fault = false;
+  return error;
+}
+
+// Why the package audit of `utoc_path` stopped: the rejection of the pack, unless the stop came
+// from the machine (a read another program blocks, no Oodle runtime).
+CoreError audit_failure(std::string_view utoc_path, const RegistryError& error, const ArchiveUcasSource& source,
+                        const WatchedCodec& codec) {
+  if (source.failure() && !is_pack_fault(*source.failure())) return *source.failure();
+  if (codec.unavailable()) return no_oodle_runtime(utoc_path, *codec.unavailable());
+  return CoreError::sandbox_rejected(fmt::format("{} (.ucas scan): {}", utoc_path, error.message()));
+}
 
 // The .ucas beside a .utoc: its lower-cased path with every trailing ".utoc" replaced by ".ucas".
 std::string ucas_path_for(std::string_view utoc_path) {
@@ -163,8 +205,9 @@ CoreResult<SandboxOutcome> run_payload_sandbox(const ZipArchive& archive, const 
     if (ucas == payloads.ucas_entries.end())
       return rejected(fmt::format("{} (.ucas scan): no matching .ucas entry in the pack", utoc.path));
     ArchiveUcasSource source(KDX_TRY(archive.open_entry(ucas->second)));
-    auto counts = audit_zen_packages(checked.utoc, source, checked.indexed_package_ids, FORBIDDEN_SCRIPT_WORDS, codec);
-    if (!counts) return rejected(fmt::format("{} (.ucas scan): {}", utoc.path, counts.error().message()));
+    WatchedCodec watched(codec);
+    auto counts = audit_zen_packages(checked.utoc, source, checked.indexed_package_ids, FORBIDDEN_SCRIPT_WORDS, watched);
+    if (!counts) return tl::unexpected(audit_failure(utoc.path, counts.error(), source, watched));
     outcome.indexed_file_count += checked.indexed_file_count;
     outcome.audited_packages += counts->name_maps;
   }

@@ -9,6 +9,7 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include "base/file_in_use.hpp"
 #include "base/text.hpp"
 #include "base/try.hpp"
 #include "core/pack/read_ahead.hpp"
@@ -52,6 +53,7 @@ struct FileSource {
   std::uint64_t size = 0;
   std::uint64_t position = 0;
   zip_error_t error;
+  std::error_code read_error;  // the system's reason for the last read that failed
 };
 
 zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -61,7 +63,8 @@ zip_int64_t read_file_source(void* state, void* data, zip_uint64_t length, zip_s
     case ZIP_SOURCE_READ: {
       const std::uint64_t n = std::min<std::uint64_t>(length, source.size - source.position);
       std::span<std::uint8_t> into(static_cast<std::uint8_t*>(data), static_cast<std::size_t>(n));
-      if (!source.file->read_exact_at(source.position, into)) {
+      if (auto read = source.file->read_exact_at(source.position, into); !read) {
+        source.read_error = read.error();
         zip_error_set(&source.error, ZIP_ER_READ, EIO);
         return -1;
       }
@@ -110,7 +113,10 @@ CoreResult<zip*> open_archive(InputFile& file, std::uint64_t size, bool checkcon
   zip* archive = zip_open_from_source(source, ZIP_RDONLY | (checkcons ? ZIP_CHECKCONS : 0), &error.error);
   if (archive == nullptr) {
     *zip_code = zip_error_code_zip(&error.error);
+    // A read that another program blocks says so; libzip would call it an i/o error of the archive.
+    const std::error_code read_error = state->read_error;
     zip_source_free(source);
+    if (is_file_in_use(read_error)) return tl::unexpected(CoreError::pack_in_use(read_error));
     return tl::unexpected(zip_failure(&error.error));
   }
   return archive;
