@@ -91,6 +91,23 @@ else
   cat "$logs/tls-relay.err"
 fi
 
+# The tests of deletions that must never follow a link need links to a folder of the player's,
+# which wine cannot make itself: they are made here from the Linux side, where wine presents a
+# link to a folder as a reparse point, and the tests find them through KDX_LINK_SCENE
+# (tests/support/links.hpp describes the folder; link_scene.cpp makes the same one elsewhere).
+scene="$WINEPREFIX/drive_c/kdx_link_scene"
+rm -rf "$scene"
+mkdir -p "$scene/player/deep" "$scene/tree" "$scene/data_inner/staging"
+printf 'photo' >"$scene/player/photo.jpg"
+printf 'notes' >"$scene/player/deep/notes.txt"
+printf 'own' >"$scene/tree/own.txt"
+printf 'half a rebuild' >"$scene/data_inner/staging/half.pak"
+for link in tree_link tree/inner tree/sub/inner data_link/staging data_inner/staging/inner; do
+  mkdir -p "$(dirname "$scene/$link")"
+  ln -s "$scene/player" "$scene/$link"
+done
+export KDX_LINK_SCENE=$(winepath -w "$scene")
+
 passed_total=0
 failed_total=0
 for exe in "$build"/tests/*_tests.exe; do

@@ -2,6 +2,7 @@
 
 #include "app/app_icon.hpp"
 #include "app/catalog_rows.hpp"
+#include "app/jobs/job_outcomes.hpp"
 #include "app/image_decode.hpp"
 #include "app/state/manager_app.hpp"
 #include "base/path_text.hpp"
@@ -87,9 +88,8 @@ void act_on_outcome(ManagerApp& app, JobOutcome outcome) {
           app.refresh();
           if (done.continue_queue) app.preview_next_queued_pack();
         } else if constexpr (std::is_same_v<Done, JobOutcome::Removed>) {
-          state.result_banner =
-              ResultBanner{"STAGE REMOVED & REGISTRY UPDATED \u2014 Safe to launch Assetto Corsa Rally!",
-                           fmt::format("Removed {} cleanly from ~mods.", done.stage_name)};
+          state.result_banner = ResultBanner{
+              "STAGE REMOVED & REGISTRY UPDATED \u2014 Safe to launch Assetto Corsa Rally!", removed_banner_text(done)};
           app.refresh();
         } else if constexpr (std::is_same_v<Done, JobOutcome::RegistryRebuilt>) {
           state.result_banner = ResultBanner{std::move(done.banner_title), std::move(done.banner_text)};

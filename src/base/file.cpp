@@ -61,6 +61,44 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
 }
 OutputFile::~OutputFile() { close_fd(fd_); }
 
+bool reparse_tag_is_link(std::uint32_t tag) {
+  // The name-surrogate bit of a reparse tag.
+  constexpr std::uint32_t kNameSurrogate = 0x20000000;
+  return tag == 0 || (tag & kNameSurrogate) != 0;
+}
+
+tl::expected<void, std::error_code> remove_tree(const std::filesystem::path& path) {
+  // Entries still to delete, depth first; a folder whose entries are listed behind it goes once
+  // they are gone.
+  struct Pending {
+    std::filesystem::path path;
+    bool listed = false;
+  };
+  std::vector<Pending> pending{{path}};
+  while (!pending.empty()) {
+    std::error_code ec;
+    if (pending.back().listed) {
+      std::filesystem::remove(pending.back().path, ec);
+      if (ec) return tl::unexpected(ec);
+      pending.pop_back();
+      continue;
+    }
+    const std::filesystem::path entry = pending.back().path;
+    auto removed = remove_file_or_link(entry);
+    if (removed || removed.error() == std::errc::no_such_file_or_directory) {
+      pending.pop_back();
+      continue;
+    }
+    if (removed.error() != std::errc::is_a_directory) return tl::unexpected(removed.error());
+    // A folder that is not a link: its own entries are listed, never those a link leads to.
+    pending.back().listed = true;
+    for (std::filesystem::directory_iterator it(entry, ec), end; !ec && it != end; it.increment(ec))
+      pending.push_back({it->path()});
+    if (ec) return tl::unexpected(ec);
+  }
+  return {};
+}
+
 tl::expected<std::string, std::error_code> read_file_limited(const std::filesystem::path& path, std::uint64_t max_bytes) {
   return read_limited<std::string>(path, max_bytes);
 }

@@ -80,8 +80,30 @@ tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::pat
 // when the call returns.
 tl::expected<void, std::error_code> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Whether `path` itself (not what it leads to) is a link: a symbolic link, or on Windows any reparse
-// point, junctions included, which the standard library does not report there.
+// Whether `path` itself (not what it leads to) is a link: a symbolic link, or on Windows a reparse
+// point that reparse_tag_is_link counts (symbolic links, junctions, mount points), which the
+// standard library does not report there.
 tl::expected<bool, std::error_code> is_link(const std::filesystem::path& path);
+
+// Whether a Windows reparse point with `tag` is a link: a name surrogate, which stands for another
+// file or folder (symbolic links, junctions and mount points). Other reparse points (cloud-storage
+// placeholders, deduplicated or system-compressed files, app execution aliases) are the file itself.
+// Tag 0 is none that Windows gives; wine presents a Linux link to a folder as a reparse point with
+// it, and it counts as a link so that nothing walks through it.
+bool reparse_tag_is_link(std::uint32_t tag);
+
+// Deletes a file, or a link of either kind as a link: what the link leads to stays untouched. A
+// folder that is not a link fails with is_a_directory.
+tl::expected<void, std::error_code> remove_file_or_link(const std::filesystem::path& path);
+
+// remove_file_or_link for a file that this program made or moved aside, and is its own to delete.
+// Windows refuses to delete a read-only file: there the read-only mark of such a file (never of a
+// link) is cleared first, and put back when the file still cannot be deleted.
+tl::expected<void, std::error_code> remove_own_file(const std::filesystem::path& path);
+
+// Deletes `path` with everything below it. A link, wherever it stands (`path` included), is
+// removed as a link and never entered: what it leads to stays untouched. Nothing at `path` is no
+// error; the first entry that cannot be deleted ends the deletion with its error.
+tl::expected<void, std::error_code> remove_tree(const std::filesystem::path& path);
 
 }  // namespace kdx

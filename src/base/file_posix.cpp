@@ -151,4 +151,17 @@ tl::expected<bool, std::error_code> is_link(const std::filesystem::path& path) {
   return S_ISLNK(st.st_mode);
 }
 
+tl::expected<void, std::error_code> remove_file_or_link(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return tl::unexpected(last_error());
+  if (S_ISDIR(st.st_mode)) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if (::unlink(path.c_str()) != 0) return tl::unexpected(last_error());
+  return {};
+}
+
+// A file's own permissions do not keep it from being deleted here.
+tl::expected<void, std::error_code> remove_own_file(const std::filesystem::path& path) {
+  return remove_file_or_link(path);
+}
+
 }  // namespace kdx

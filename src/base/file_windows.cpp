@@ -196,10 +196,70 @@ tl::expected<void, std::error_code> rename_replacing(const std::filesystem::path
   return {};
 }
 
-tl::expected<bool, std::error_code> is_link(const std::filesystem::path& path) {
+namespace {
+
+// The reparse tag of `path` itself, from its folder's entry: the file is not opened, so a
+// placeholder of cloud storage is not fetched for it.
+tl::expected<std::uint32_t, std::error_code> reparse_tag(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return tl::unexpected(last_windows_error());
+  ::FindClose(search);
+  return found.dwReserved0;
+}
+
+tl::expected<DWORD, std::error_code> attributes_of(const std::filesystem::path& path) {
   DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return tl::unexpected(last_windows_error());
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return attributes;
+}
+
+// is_link for an entry whose attributes (those of the entry itself) are known.
+tl::expected<bool, std::error_code> is_link_with(const std::filesystem::path& path, DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  auto tag = reparse_tag(path);
+  if (!tag) return tl::unexpected(tag.error());
+  return reparse_tag_is_link(*tag);
+}
+
+}  // namespace
+
+tl::expected<bool, std::error_code> is_link(const std::filesystem::path& path) {
+  auto attributes = attributes_of(path);
+  if (!attributes) return tl::unexpected(attributes.error());
+  return is_link_with(path, *attributes);
+}
+
+tl::expected<void, std::error_code> remove_file_or_link(const std::filesystem::path& path) {
+  auto attributes = attributes_of(path);
+  if (!attributes) return tl::unexpected(attributes.error());
+  // A file, or a link to a file: DeleteFileW removes the link itself.
+  if ((*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    if (!::DeleteFileW(path.c_str())) return tl::unexpected(last_windows_error());
+    return {};
+  }
+  auto link = is_link_with(path, *attributes);
+  if (!link) return tl::unexpected(link.error());
+  if (!*link) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
+  // A link to a folder or a junction: RemoveDirectoryW removes the link, whatever its target holds.
+  if (!::RemoveDirectoryW(path.c_str())) return tl::unexpected(last_windows_error());
+  return {};
+}
+
+tl::expected<void, std::error_code> remove_own_file(const std::filesystem::path& path) {
+  auto removed = remove_file_or_link(path);
+  if (removed || removed.error() != std::errc::permission_denied) return removed;
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  constexpr DWORD kNotPlainFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+      (attributes & kNotPlainFile) != 0)
+    return removed;
+  const DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (!::SetFileAttributesW(path.c_str(), writable == 0 ? FILE_ATTRIBUTE_NORMAL : writable)) return removed;
+  if (::DeleteFileW(path.c_str())) return {};
+  auto error = last_windows_error();
+  ::SetFileAttributesW(path.c_str(), attributes);  // a file that stays keeps its mark
+  return tl::unexpected(error);
 }
 
 }  // namespace kdx

@@ -100,12 +100,12 @@ tl::expected<void, std::error_code> FileOps::rename_no_replace(const std::filesy
 
 tl::expected<void, std::error_code> FileOps::remove(const std::filesystem::path& path) {
   KDX_TRY(check(FileOpKind::Remove, path));
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(path, ec);
-  if (ec) return tl::unexpected(ec);
-  if (std::filesystem::is_directory(status)) return tl::unexpected(std::make_error_code(std::errc::is_a_directory));
-  std::filesystem::remove(path, ec);
-  return from_error_code(ec);
+  return remove_file_or_link(path);
+}
+
+tl::expected<void, std::error_code> FileOps::remove_own(const std::filesystem::path& path) {
+  KDX_TRY(check(FileOpKind::Remove, path));
+  return remove_own_file(path);
 }
 
 tl::expected<void, std::error_code> FileOps::sync_folder(const std::filesystem::path& folder) {

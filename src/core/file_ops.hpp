@@ -80,8 +80,11 @@ class FileOps {
   tl::expected<void, std::error_code> rename(const std::filesystem::path& from, const std::filesystem::path& to);
   tl::expected<void, std::error_code> rename_no_replace(const std::filesystem::path& from,
                                                         const std::filesystem::path& to);
-  // Deletes a file or link; a folder fails with is_a_directory.
+  // Deletes a file, or a link as a link; a folder fails with is_a_directory.
   tl::expected<void, std::error_code> remove(const std::filesystem::path& path);
+  // remove for a backup or temporary that the program made and is its own to delete, also when it
+  // is marked read-only (see remove_own_file). The hook sees it as a Remove.
+  tl::expected<void, std::error_code> remove_own(const std::filesystem::path& path);
   tl::expected<void, std::error_code> sync_folder(const std::filesystem::path& folder);
   // Flushes a file written and closed before (by this process or another writer) to the disk.
   tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path);

@@ -125,5 +125,81 @@ TEST(Files, LinksAreToldFromWhatTheyLeadTo) {
   EXPECT_EQ(is_link(dir / "folder_link"), true);
 }
 
+// Windows reparse tags (winnt.h), written out because the mingw headers lack the newer ones.
+TEST(Files, OnlyReparsePointsThatStandForAnotherNameAreLinks) {
+  const struct {
+    const char* tag_name;
+    std::uint32_t tag;
+    bool link;
+  } cases[] = {
+      {"IO_REPARSE_TAG_SYMLINK", 0xA000000C, true},
+      {"IO_REPARSE_TAG_MOUNT_POINT (junctions, mounted volumes)", 0xA0000003, true},
+      {"IO_REPARSE_TAG_LX_SYMLINK (a link made in WSL)", 0xA000001D, true},
+      {"0, wine's tag of a Linux link to a folder", 0, true},
+      {"IO_REPARSE_TAG_CLOUD", 0x9000001A, false},
+      {"IO_REPARSE_TAG_CLOUD_1", 0x9000101A, false},
+      {"IO_REPARSE_TAG_CLOUD_F", 0x9000F01A, false},
+      {"IO_REPARSE_TAG_ONEDRIVE", 0x80000021, false},
+      {"IO_REPARSE_TAG_DEDUP", 0x80000013, false},
+      {"IO_REPARSE_TAG_WOF (system-compressed)", 0x80000017, false},
+      {"IO_REPARSE_TAG_HSM", 0xC0000004, false},
+      {"IO_REPARSE_TAG_SIS", 0x80000007, false},
+      {"IO_REPARSE_TAG_APPEXECLINK", 0x8000001B, false},
+      {"IO_REPARSE_TAG_PROJFS", 0x9000001C, false},
+      {"IO_REPARSE_TAG_AF_UNIX", 0x80000023, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reparse_tag_is_link(c.tag), c.link) << c.tag_name;
+}
+
+// A link met by a deletion, at its start or below it, goes as a link; what it leads to stays.
+TEST(Files, RemovingATreeNeverEntersALink) {
+  test::TempDir dir;
+  auto scene = test::link_scene(dir.path());
+  if (!scene) GTEST_SKIP() << "this system does not let the test make links";
+  const auto& root = scene->root;
+  EXPECT_EQ(is_link(root / "tree_link"), true);
+  EXPECT_EQ(is_link(root / "tree" / "sub" / "inner"), true);
+  EXPECT_EQ(is_link(root / "tree"), false);
+  for (const char* start : {"tree_link", "tree"}) {
+    SCOPED_TRACE(start);
+    auto removed = remove_tree(root / start);
+    EXPECT_EQ(test::player_files(*scene), test::untouched_player_files());
+    if (scene->system_removes_links) {
+      EXPECT_TRUE(removed) << removed.error().message();
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(root / start)));
+    } else {
+      EXPECT_FALSE(removed) << "a link this system cannot remove ends the deletion";
+    }
+  }
+  EXPECT_TRUE(remove_tree(root / "missing")) << "nothing there is no error";
+}
+
+// Windows refuses to delete a read-only file. The program clears the mark only of a file that is
+// its own to delete; anyone else's stays as it is.
+TEST(Files, AReadOnlyFileGoesOnlyWhenItIsTheProgramsOwn) {
+  test::TempDir dir;
+  const auto own = dir / "a.pak.kdx_bak_1_1";
+  const auto theirs = dir / "a.pak";
+  for (const auto& path : {own, theirs}) {
+    write(path, "x");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  }
+  auto refused = remove_file_or_link(theirs);
+#ifdef _WIN32
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), std::errc::permission_denied);
+  EXPECT_EQ(std::filesystem::status(theirs).permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none)
+      << "still read-only";
+  std::filesystem::permissions(theirs, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+#else
+  EXPECT_TRUE(refused) << "a file's own permissions do not keep it here";
+#endif
+  EXPECT_TRUE(remove_own_file(own));
+  EXPECT_FALSE(std::filesystem::exists(own));
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(remove_own_file(dir / "folder").error(), std::errc::is_a_directory);
+}
+
 }  // namespace
 }  // namespace kdx

@@ -1,8 +1,10 @@
 #include "app/jobs/job_outcomes.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/rejected_pack.hpp"
+#include "base/path_text.hpp"
 #include "base/text.hpp"
 
 namespace kdx {
@@ -15,13 +17,32 @@ std::string banner_version_text(const StageManifest& manifest) {
   return fmt::format("{}{} \u00b7 {}", has_v ? "" : "v", *label, build);
 }
 
+namespace {
+
+std::vector<std::string> display_texts(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> texts;
+  for (const auto& path : paths) texts.push_back(path_display_text(path));
+  return texts;
+}
+
+// The sentence that names the backups and temporaries an operation could not delete (nothing shows
+// them, and no later operation takes them away); empty when there are none.
+std::string left_behind_text(const std::vector<std::string>& files) {
+  if (files.empty()) return "";
+  return fmt::format(" Could not delete {}; delete {} by hand.", fmt::join(files, ", "),
+                     files.size() == 1 ? "it" : "them");
+}
+
+}  // namespace
+
 JobOutcome installed_outcome(const InstallOutcome& outcome, bool acr_daily_present) {
   const StageManifest& manifest = outcome.manifest;
   return JobOutcome::Installed{
       "INSTALLED & REGISTERED \u2014 Safe to launch Assetto Corsa Rally!",
-      fmt::format("{}: {} ({}) \u2022 9 DataTables merged into {}.{}", manifest.rally_name, manifest.stage_name,
+      fmt::format("{}: {} ({}) \u2022 9 DataTables merged into {}.{}{}", manifest.rally_name, manifest.stage_name,
                   banner_version_text(manifest), outcome.container_name,
-                  acr_daily_present ? " Refresh ACR Daily to sync its merged stage list." : ""),
+                  acr_daily_present ? " Refresh ACR Daily to sync its merged stage list." : "",
+                  left_behind_text(display_texts(outcome.left_behind))),
       outcome.merge_warnings, true};
 }
 
@@ -44,7 +65,12 @@ JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem:
 
 JobOutcome removal_outcome(const CoreResult<RemovalOutcome>& removed, std::string stage_name) {
   if (!removed) return JobOutcome::Failed{fmt::format("Remove failed: {}", removed.error().message())};
-  return JobOutcome::Removed{std::move(stage_name)};
+  return JobOutcome::Removed{std::move(stage_name), display_texts(removed->left_behind)};
+}
+
+std::string removed_banner_text(const JobOutcome::Removed& removed) {
+  if (removed.left_behind.empty()) return fmt::format("Removed {} cleanly from ~mods.", removed.stage_name);
+  return fmt::format("Removed {} from ~mods.{}", removed.stage_name, left_behind_text(removed.left_behind));
 }
 
 JobOutcome rebuild_outcome(const CoreResult<RegistryRebuildOutcome>& rebuilt) {
@@ -53,7 +79,8 @@ JobOutcome rebuild_outcome(const CoreResult<RegistryRebuildOutcome>& rebuilt) {
       rebuilt->included_stems.empty() ? "" : fmt::format(" + {} foreign pack(s)", rebuilt->included_stems.size());
   return JobOutcome::RegistryRebuilt{
       "REGISTRY REBUILT \u2014 Safe to launch Assetto Corsa Rally!",
-      fmt::format("{} KDX stage(s){} merged into {}.", rebuilt->stage_count, foreign, rebuilt->container_name),
+      fmt::format("{} KDX stage(s){} merged into {}.{}", rebuilt->stage_count, foreign, rebuilt->container_name,
+                  left_behind_text(display_texts(rebuilt->left_behind))),
       rebuilt->merge_warnings};
 }
 

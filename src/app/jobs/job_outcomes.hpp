@@ -27,4 +27,8 @@ JobOutcome install_failed_outcome(const CoreError& error, const std::filesystem:
 JobOutcome removal_outcome(const CoreResult<RemovalOutcome>& removed, std::string stage_name);
 JobOutcome rebuild_outcome(const CoreResult<RegistryRebuildOutcome>& rebuilt);
 
+// The banner text of a removal: "cleanly" only when it left no backup behind; otherwise it names
+// each one that could not be deleted.
+std::string removed_banner_text(const JobOutcome::Removed& removed);
+
 }  // namespace kdx

@@ -144,6 +144,7 @@ struct Installed {
 
 struct Removed {
   std::string stage_name;
+  std::vector<std::string> left_behind;  // backups and temporaries it could not delete, as display texts
   bool operator==(const Removed&) const = default;
 };
 

@@ -157,7 +157,7 @@ void InstallManager::discard_leftovers(FileOps& ops) const {
   if (!lock || may_exist(ops, journal_path())) return;
   discard_staging_folder(*this);
   for_each_journal_temporary(*this, [&](const std::filesystem::path& temp) {
-    (void)ops.remove(temp);
+    (void)ops.remove_own(temp);
     return true;
   });
 }

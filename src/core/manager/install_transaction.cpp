@@ -186,7 +186,7 @@ CoreResult<InstallOutcome> install_or_update(const InstallManager& manager, cons
   for (const auto& legacy : c.legacy_files) KDX_TRY(delete_through_journal(tx, legacy));
   // A build whose files are named differently must not leave the old ones for the game to load.
   for (const auto& previous : c.previous_files) KDX_TRY(delete_through_journal(tx, previous));
-  KDX_TRY(commit_transaction(std::move(tx)));
+  outcome.left_behind = KDX_TRY(commit_transaction(std::move(tx)));
   discard_staging_folder(manager);
 
   outcome.manifest = std::move(c.pack.manifest);

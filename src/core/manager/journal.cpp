@@ -187,32 +187,37 @@ CoreResult<void> swap_registry_files(JournalTransaction& tx) {
   return swap_group(tx, FileGroup::Registry, JournalState::SwappingRegistry, JournalState::SwappingRegistry);
 }
 
-CoreResult<void> commit_transaction(JournalTransaction&& tx) {
+CoreResult<std::vector<std::filesystem::path>> commit_transaction(JournalTransaction&& tx) {
   tx.record.state = JournalState::Committed;
   // write_journal syncs the file and its folder: the commit is on disk before any backup goes.
   KDX_TRY(write_journal(tx));
   FileOps& ops = *tx.file_ops;
-  delete_committed_leftovers(ops, tx.record);
+  auto leftovers = delete_committed_leftovers(ops, tx.record);
   (void)ops.remove(tx.journal_path);
   (void)sync_parent_folder(ops, tx.journal_path);
-  return {};
+  return std::move(leftovers.kept);
 }
 
-std::uint64_t delete_committed_leftovers(FileOps& ops, const JournalRecord& record) {
-  std::uint64_t found = 0;
+CommittedLeftovers delete_committed_leftovers(FileOps& ops, const JournalRecord& record) {
+  CommittedLeftovers leftovers;
   std::set<std::filesystem::path> touched;
   for (const auto* files : {&record.staged_files, &record.registry_files}) {
     for (const auto& entry : *files) {
       for (const auto* leftover : {&entry.backup_path, &entry.tmp_path}) {
         if (!*leftover || !ops.exists(**leftover).value_or(false)) continue;
-        ++found;
-        if (ops.remove(**leftover)) touched.insert(entry.final_path.parent_path());
+        ++leftovers.found;
+        // The journal names the file as this transaction's own backup or temporary: it goes even
+        // when it carries a read-only mark (the player's file that a backup replaced may).
+        if (ops.remove_own(**leftover))
+          touched.insert(entry.final_path.parent_path());
+        else
+          leftovers.kept.push_back(**leftover);
       }
     }
   }
   // The deletions reach the disk before the journal that names them goes.
   for (const auto& folder : touched) (void)ops.sync_folder(folder);
-  return found;
+  return leftovers;
 }
 
 }  // namespace kdx

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 #include "core/file_ops.hpp"
@@ -67,11 +68,18 @@ CoreResult<void> swap_staged_files(JournalTransaction& tx);
 CoreResult<void> swap_registry_files(JournalTransaction& tx);
 
 // Makes the "committed" journal durable, then deletes the backups, the remaining temporaries and
-// the journal (those deletions never fail the commit).
-CoreResult<void> commit_transaction(JournalTransaction&& tx);
+// the journal. Those deletions never fail the commit: it returns the backups and temporaries that
+// could not be deleted, for the operation's result to name.
+CoreResult<std::vector<std::filesystem::path>> commit_transaction(JournalTransaction&& tx);
+
+// What the clean-up after a commit found.
+struct CommittedLeftovers {
+  std::uint64_t found = 0;                  // backups and temporaries that still existed
+  std::vector<std::filesystem::path> kept;  // those of them that could not be deleted
+};
 
 // The clean-up after a commit: deletes every backup and temporary that the record names and that
-// still exists (failures ignored), syncs the folders it changed, and returns how many it found.
-std::uint64_t delete_committed_leftovers(FileOps& ops, const JournalRecord& record);
+// still exists, read-only ones included (FileOps::remove_own), and syncs the folders it changed.
+CommittedLeftovers delete_committed_leftovers(FileOps& ops, const JournalRecord& record);
 
 }  // namespace kdx

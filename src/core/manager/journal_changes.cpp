@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/file.hpp"
 #include "base/sibling.hpp"
 #include "base/try.hpp"
 #include "core/atomic_file.hpp"
@@ -31,20 +32,14 @@ CoreResult<void> stage_bytes_into_journal(JournalTransaction& tx, const std::fil
 
 CoreResult<std::filesystem::path> fresh_staging_folder(const InstallManager& manager) {
   auto staging = manager.staging_dir();
+  KDX_TRY(remove_tree(staging).map_error(io_error_at(staging)));
   std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(staging, ec))) {
-    std::filesystem::remove_all(staging, ec);
-    if (ec) return tl::unexpected(CoreError::io_at(staging, ec));
-  }
   std::filesystem::create_directories(staging, ec);
   if (ec) return tl::unexpected(CoreError::io_at(staging, ec));
   return staging;
 }
 
-void discard_staging_folder(const InstallManager& manager) {
-  std::error_code ec;
-  std::filesystem::remove_all(manager.staging_dir(), ec);
-}
+void discard_staging_folder(const InstallManager& manager) { (void)remove_tree(manager.staging_dir()); }
 
 ContainerBuild plan_registry_container(const ModsScan& scan, std::span<const std::string> included_stems) {
   ContainerBuild build;

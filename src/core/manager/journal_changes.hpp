@@ -23,9 +23,11 @@ CoreResult<bool> delete_through_journal(JournalTransaction& tx, const std::files
 CoreResult<void> stage_bytes_into_journal(JournalTransaction& tx, const std::filesystem::path& staging,
                                           const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
-// staging_dir(), deleted with its content when present and created again.
+// staging_dir(), deleted with its content when present and created again. A link standing there,
+// or anywhere inside it, is removed as a link and never followed (remove_tree).
 CoreResult<std::filesystem::path> fresh_staging_folder(const InstallManager& manager);
-// Deletes the staging folder; failures are ignored. A link standing there is removed, never followed.
+// Deletes the staging folder as fresh_staging_folder does; failures are ignored. A link standing
+// there is removed, never followed.
 void discard_staging_folder(const InstallManager& manager);
 
 // The rebuilt container, its name and the foreign packs merged into it.

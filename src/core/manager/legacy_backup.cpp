@@ -64,9 +64,8 @@ CoreResult<std::filesystem::path> move_to_backup(const std::filesystem::path& fi
     if (moved && !copy) return target;
     if (moved) {
       KDX_TRY(sync_folder(folder).map_error([](const std::error_code& ec) { return CoreError::io(ec); }));
-      std::error_code ec;
-      std::filesystem::remove(file, ec);
-      if (ec) return tl::unexpected(CoreError::io(ec));
+      // A legacy file that is a link goes as a link; the copy holds what it led to.
+      KDX_TRY(remove_file_or_link(file).map_error([](const std::error_code& ec) { return CoreError::io(ec); }));
       return target;
     }
     if (moved.error() == std::errc::file_exists) {

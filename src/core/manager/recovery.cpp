@@ -106,7 +106,7 @@ CoreResult<void> roll_back_entry(FileOps& ops, const TrackedFile& entry, Recover
                                  std::set<std::filesystem::path>& touched) {
   auto folder = entry.final_path.parent_path();
   if (entry.tmp_path && KDX_TRY(ops.exists(*entry.tmp_path).map_error(as_core))) {
-    KDX_TRY(ops.remove(*entry.tmp_path).map_error(as_core));
+    KDX_TRY(ops.remove_own(*entry.tmp_path).map_error(as_core));
     ++report.leftovers_removed;
     touched.insert(folder);
   }
@@ -151,7 +151,7 @@ CoreResult<RecoveryReport> recover_journal(const std::filesystem::path& journal_
   KDX_TRY(check_paths(record, journal_path, mods_dir));
   RecoveryReport report;
   if (record.state == JournalState::Committed) {
-    report.leftovers_removed = delete_committed_leftovers(ops, record);
+    report.leftovers_removed = delete_committed_leftovers(ops, record).found;
     report.journal_found = true;
     report.was_committed = true;
   } else {

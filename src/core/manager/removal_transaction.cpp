@@ -86,7 +86,7 @@ CoreResult<RemovalOutcome> take_stage_out(const InstallManager& manager, std::st
   }
   KDX_TRY(delete_through_journal(tx, record_path));
   (void)delete_through_journal(tx, sheet_path);
-  KDX_TRY(commit_transaction(std::move(tx)));
+  outcome.left_behind = KDX_TRY(commit_transaction(std::move(tx)));
   discard_staging_folder(manager);
   return outcome;
 }
@@ -123,7 +123,7 @@ CoreResult<RegistryRebuildOutcome> rebuild_registry_files(const InstallManager& 
   auto tx = KDX_TRY(
       begin_transaction(manager.journal_path(), JournalOperation::Update, "kdx_registry", *services.file_ops));
   outcome.registry_files = KDX_TRY(swap_in_container(tx, manager, build));
-  KDX_TRY(commit_transaction(std::move(tx)));
+  outcome.left_behind = KDX_TRY(commit_transaction(std::move(tx)));
   discard_staging_folder(manager);
   outcome.included_stems = std::move(build.foreign.stems);
   outcome.merged_foreign_packs = std::move(build.built.foreign_report.merged_packs);

@@ -29,6 +29,7 @@ struct InstallOutcome {
   std::string container_name;
   std::vector<std::string> merge_warnings;
   SignatureStatus signature_status = Unsigned{};
+  std::vector<std::filesystem::path> left_behind;  // backups and temporaries the commit could not delete
 };
 
 // What a removal did.
@@ -37,6 +38,7 @@ struct RemovalOutcome {
   std::vector<std::filesystem::path> removed_files;  // in deletion order, only files that existed
   std::uint64_t remaining_stage_count = 0;
   bool container_deleted = false;
+  std::vector<std::filesystem::path> left_behind;  // backups and temporaries the commit could not delete
 };
 
 // What a stand-alone registry rebuild did.
@@ -48,6 +50,7 @@ struct RegistryRebuildOutcome {
   std::vector<std::string> merge_warnings;
   std::uint64_t foreign_rows_added = 0;
   std::uint64_t stage_count = 0;
+  std::vector<std::filesystem::path> left_behind;  // backups and temporaries the commit could not delete
 };
 
 // The records in their order, without those of `stage_id` (byte-exact).

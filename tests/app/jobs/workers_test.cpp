@@ -6,12 +6,16 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "../joined_threads.hpp"
 #include "app/jobs/job_launcher.hpp"
 #include "app/jobs/job_outcomes.hpp"
 #include "app/jobs/working_texts.hpp"
 #include "app/rejected_pack.hpp"
 #include "base/path_text.hpp"
+#include "support/file_faults.hpp"
 #include "support/files.hpp"
 #include "support/game_folders.hpp"
 #include "support/pack_builder.hpp"
@@ -140,6 +144,85 @@ TEST_F(Workers, ARebuildCountsTheForeignPacksItTookIn) {
   included_ = {"morvoregistry_2_p"};
   EXPECT_EQ(rebuild(), Messages{finished(JobOutcome::RegistryRebuilt{
                            kRebuiltTitle, "0 KDX stage(s) + 1 foreign pack(s) merged into zz_kdx_registry_3_P.", {}})});
+}
+
+// Windows keeps a read-only file that cannot be made writable, or one another program holds: a
+// backup that the commit cannot delete is named in the banner, and the removal's no longer says
+// "cleanly". Nothing else shows such a file, and no later operation takes it away.
+TEST_F(Workers, TheBannersNameTheBackupsThatCouldNotBeDeleted) {
+  ASSERT_TRUE(std::holds_alternative<JobOutcome::Installed>(
+      std::get<JobMessage::Finished>(install_outcome(pack("s"))).outcome));
+  std::vector<std::filesystem::path> kept;
+  test::HookFileOps keeps_backups(FileOpKind::Remove, [&](const std::filesystem::path& path, const auto&) {
+    if (path_to_utf8(path.filename()).find(".kdx_bak_") == std::string::npos) return std::error_code{};
+    kept.push_back(path);
+    return std::make_error_code(std::errc::permission_denied);
+  });
+  services_.file_ops = &keeps_backups;
+  auto kept_texts = [&] {
+    std::vector<std::string> texts;
+    for (const auto& path : kept) texts.push_back(path_display_text(path));
+    return texts;
+  };
+  auto named = [&] { return fmt::format(" Could not delete {}; delete them by hand.", fmt::join(kept_texts(), ", ")); };
+
+  // An update replaces the stage's files and its record: each old one stays as a backup.
+  auto outcome = std::get<JobMessage::Finished>(install_outcome(pack("s"))).outcome;
+  EXPECT_EQ(kept.size(), 7u) << "three payload files, three container files and the record";
+  ASSERT_TRUE(std::holds_alternative<JobOutcome::Installed>(outcome));
+  EXPECT_EQ(std::get<JobOutcome::Installed>(outcome).banner_text,
+            "Test Rally: Test Stage (b3-20261201-2015) \u2022 9 DataTables merged into zz_kdx_registry_P." + named());
+  for (const auto& backup : kept) EXPECT_TRUE(std::filesystem::exists(backup)) << path_to_utf8(backup);
+
+  kept.clear();
+  auto rebuilt = rebuild();
+  EXPECT_EQ(kept.size(), 3u) << "the container files";
+  EXPECT_EQ(rebuilt, Messages{finished(JobOutcome::RegistryRebuilt{
+                         kRebuiltTitle, "1 KDX stage(s) merged into zz_kdx_registry_P." + named(), {}})});
+
+  kept.clear();
+  auto removed = remove("s");
+  ASSERT_EQ(removed.size(), 1u);
+  const auto& done = std::get<JobOutcome::Removed>(std::get<JobMessage::Finished>(removed[0]).outcome);
+  EXPECT_EQ(done, (JobOutcome::Removed{"Test Stage", kept_texts()}));
+  EXPECT_EQ(removed_banner_text(done), "Removed Test Stage from ~mods." + named());
+  EXPECT_FALSE(std::filesystem::exists(g_.journal)) << "the removal itself is done";
+}
+
+// Windows refuses to delete a read-only file. A stage file or record that the player marked so is
+// replaced by an update and taken away by a removal all the same, and no backup of it stays.
+TEST_F(Workers, ReadOnlyStageFilesAndRecordsLeaveNoBackupBehind) {
+  auto mark_read_only = [&] {
+    for (auto ext : {"pak", "utoc", "ucas"})
+      std::filesystem::permissions(g_.mods / fmt::format("zz_kdx_r_s_P.{}", ext), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
+    std::filesystem::permissions(*g_.manager.card_record_path("s"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+  };
+  auto leftovers = [&] {
+    std::vector<std::string> found;
+    for (const auto& folder : {g_.mods, g_.manager.cards_dir()})
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (path_to_utf8(entry.path().filename()).find(".kdx_") != std::string::npos)
+          found.push_back(path_to_utf8(entry.path().filename()));
+    return found;
+  };
+  install(pack("s"));
+  mark_read_only();
+  auto updated = std::get<JobMessage::Finished>(install_outcome(pack("s"))).outcome;
+  ASSERT_TRUE(std::holds_alternative<JobOutcome::Installed>(updated));
+  EXPECT_EQ(std::get<JobOutcome::Installed>(updated).banner_text.find("Could not delete"), std::string::npos);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  mark_read_only();
+  EXPECT_EQ(remove("s"), Messages{finished(JobOutcome::Removed{"Test Stage"})});
+  EXPECT_EQ(leftovers(), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(g_.mods / "zz_kdx_r_s_P.ucas"));
+}
+
+TEST(JobOutcomes, ABackupLeftByTheRemovalIsNamedInsteadOfCleanly) {
+  EXPECT_EQ(removed_banner_text({"Ashgrove Forest", {}}), "Removed Ashgrove Forest cleanly from ~mods.");
+  EXPECT_EQ(removed_banner_text({"Ashgrove Forest", {"~mods/a.ucas.kdx_bak_1_2"}}),
+            "Removed Ashgrove Forest from ~mods. Could not delete ~mods/a.ucas.kdx_bak_1_2; delete it by hand.");
 }
 
 TEST_F(Workers, AnInstallIsRefusedWhileARecordIsDamagedNamingItsFile) {

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "core/manager/journal_changes.hpp"
+#include "support/links.hpp"
+#include "support/temp_dir.hpp"
+
 namespace kdx {
 namespace {
 
@@ -45,6 +49,33 @@ TEST(InstallManager, RefusesStageIdsThatWouldLeaveTheRecordsFolder) {
     EXPECT_EQ(sheet.error().message(), c.message);
   }
   EXPECT_TRUE(m.card_record_path(std::string(64, 'z')));
+}
+
+// The staging folder is cleared at every start and replaced by every install, removal and
+// rebuild. A link standing there, or inside it, to a folder of the player's is removed as a link:
+// the folder it leads to keeps everything. (On Windows the standard library's remove_all walks
+// into such links.)
+TEST(StagingFolder, ItsLinksAreRemovedAndWhatTheyLeadToStays) {
+  test::TempDir dir;
+  auto scene = test::link_scene(dir.path());
+  if (!scene) GTEST_SKIP() << "this system does not let the test make links";
+  auto linked = InstallManager::for_game_root(dir / "game", scene->root / "data_link", false);
+  auto holding = InstallManager::for_game_root(dir / "game", scene->root / "data_inner", false);
+  ASSERT_EQ(is_link(linked.staging_dir()), true);
+  ASSERT_EQ(is_link(holding.staging_dir() / "inner"), true);
+
+  linked.discard_leftovers();
+  auto fresh = fresh_staging_folder(holding);
+  EXPECT_EQ(test::player_files(*scene), test::untouched_player_files());
+  if (scene->system_removes_links) {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(linked.staging_dir())));
+    ASSERT_TRUE(fresh) << fresh.error().message();
+    EXPECT_EQ(is_link(holding.staging_dir()), false);
+    EXPECT_TRUE(std::filesystem::is_empty(holding.staging_dir()));
+  } else {
+    ASSERT_FALSE(fresh) << "a link this system cannot remove ends the operation before anything is written";
+    EXPECT_EQ(fresh.error().kind, CoreError::Kind::Io);
+  }
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ CoreResult<void> update_transaction(FileOps& ops, const test::GameFolders& g) {
   for (auto name : {"zz_reg.pak", "zz_reg.utoc", "zz_reg.ucas"})
     KDX_TRY(stage_registry_file_into_journal(tx, g.staging / name, g.mods / name));
   KDX_TRY(swap_registry_files(tx));
-  return commit_transaction(std::move(tx));
+  KDX_TRY(commit_transaction(std::move(tx)));
+  return {};
 }
 
 // ~mods before a removal that rebuilds the merged container without the stage.
@@ -61,7 +62,8 @@ CoreResult<void> removal_transaction(FileOps& ops, const test::GameFolders& g) {
   for (auto name : {"zz_reg.pak", "zz_reg.utoc", "zz_reg.ucas"})
     KDX_TRY(stage_registry_file_into_journal(tx, g.staging / name, g.mods / name));
   KDX_TRY(swap_registry_files(tx));
-  return commit_transaction(std::move(tx));
+  KDX_TRY(commit_transaction(std::move(tx)));
+  return {};
 }
 
 test::CrashScenario scenario(const test::GameFolders& g, void (*prepare)(const test::GameFolders&),

@@ -228,6 +228,36 @@ TEST(JournalCommit, LeavesOnlyTheNewFiles) {
   EXPECT_EQ(read_text_file(g.mods / "r.pak"), "new r");
 }
 
+// The player may have marked a file read-only, which Windows refuses to delete: once the commit
+// has made it the transaction's backup, it is the program's own and goes all the same. A backup
+// that still cannot be deleted comes back from the commit, for the result to name.
+TEST(JournalCommit, DeletesReadOnlyBackupsAndReturnsThoseThatStay) {
+  test::GameFolders g;
+  for (auto name : {"a.pak", "b.pak"}) {
+    write_text_file(g.staging / name, std::string("new ") + name);
+    write_text_file(g.mods / name, std::string("old ") + name);
+    std::filesystem::permissions(g.mods / name, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  }
+  HookFileOps held(FileOpKind::Remove, [](const std::filesystem::path& path, const auto&) {
+    bool b_backup = path.filename().string().starts_with("b.pak.kdx_bak_");
+    return b_backup ? std::make_error_code(std::errc::permission_denied) : std::error_code{};
+  });
+  auto tx = begin_transaction(g.journal, JournalOperation::Update, "alpha", held);
+  ASSERT_TRUE(tx);
+  for (auto name : {"a.pak", "b.pak"}) ASSERT_TRUE(stage_file_into_journal(*tx, g.staging / name, g.mods / name));
+  ASSERT_TRUE(swap_staged_files(*tx));
+  const auto b_backup = tx->record.staged_files[1].backup_path;
+  ASSERT_TRUE(b_backup);
+  auto kept = commit_transaction(std::move(*tx));
+  ASSERT_TRUE(kept) << kept.error().message();
+  EXPECT_EQ(*kept, std::vector<std::filesystem::path>{*b_backup});
+  EXPECT_EQ(read_text_file(*b_backup), "old b.pak");
+  EXPECT_FALSE(std::filesystem::exists(g.journal));
+  EXPECT_EQ(entries(g.mods), 3u) << "the two new files and the backup that stayed";
+  EXPECT_EQ(read_text_file(g.mods / "a.pak"), "new a.pak");
+  std::filesystem::permissions(*b_backup, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
 TEST(JournalCommit, AnUnwritableCommitKeepsTheJournalForARollBack) {
   test::GameFolders g;
   write_text_file(g.staging / "r.pak", "new r");
