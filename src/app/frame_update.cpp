@@ -2,8 +2,8 @@
 
 #include "app/app_icon.hpp"
 #include "app/catalog_rows.hpp"
-#include "app/jobs/job_outcomes.hpp"
 #include "app/image_decode.hpp"
+#include "app/jobs/job_outcomes.hpp"
 #include "app/state/manager_app.hpp"
 #include "base/path_text.hpp"
 #include "core/trust/catalog_data.hpp"
